@@ -1,0 +1,92 @@
+// The converted model: the program's own form of a model between the MQO document and PMD.
+#pragma once
+
+#include "platform/material.h"
+#include "platform/math.h"
+#include "platform/mesh.h"
+#include "platform/string.h"
+#include "platform/texture.h"
+
+namespace vantrel {
+
+using s3d::Array;
+using s3d::ColorF;
+using s3d::int32;
+using s3d::Optional;
+using s3d::Quaternion;
+using s3d::String;
+using s3d::uint32;
+using s3d::Vec2;
+using s3d::Vec3;
+
+struct MqoDocument;
+struct PmdData;
+struct PreviewModel;
+
+struct ModelMaterial : s3d::Material {
+  int32 toon = -1;  // toon number from the MQO extension (1 = first toon texture); -1 without one
+  int32 edge = 0;
+};
+
+// The triangles of one material inside one part.
+struct IndexGroup {
+  int32 base = 0;  // first entry inside the part's meshData index list
+  Array<uint32> indices;
+  size_t count() const { return indices.size(); }
+};
+
+struct alignas(16) ModelNode {
+  String name;
+  int32 parent = -1;  // outside [0, count) means the root
+  Vec3 position{0, 0, 0};
+  Quaternion rotation;
+  Vec3 bindPosition{0, 0, 0};
+  Quaternion bindRotation;
+  Vec3 bindScale{1, 1, 1};
+  Vec3 posePosition{0, 0, 0};
+  Quaternion poseRotation;
+  Vec3 poseScale{1, 1, 1};
+  Vec3 worldPosition{0, 0, 0};
+  Quaternion worldRotation;
+  Vec3 worldScale{1, 1, 1};
+  Array<IndexGroup> indexGroups;
+
+  // T(-bindPosition) * R(conj(bindRotation)) * R(worldRotation) * T(worldPosition), in floats.
+  s3d::Mat4x4 nodeMatrix() const;
+};
+
+struct alignas(16) ModelPart : ModelNode {
+  int32 depth = -1;
+  Vec3 scale{1, 1, 1};
+  Vec3 rotationAngles{0, 0, 0};  // (roll, pitch, yaw) in radians
+  int32 tail = 0;                // first child part; 0 when none
+  s3d::MeshData meshData;
+};
+
+struct ConvertedModel {
+  Array<ModelMaterial> materials;
+  Array<s3d::DynamicTexture> textures;  // one per material
+  Array<s3d::DynamicMesh> meshes;       // one per part
+  Array<ModelPart> parts;
+  ModelPart root;
+  String path;
+
+  void clear() {
+    materials.clear();
+    textures.clear();
+    meshes.clear();
+    parts.clear();
+    root = ModelPart();
+    path.clear();
+  }
+
+  // Always true. Options: "addFaceForDouble", "cut" followed by the cutting mode.
+  bool convertDocument(const MqoDocument& document, double scale, const Array<String>& options);
+  // Computes every part's bindPosition and bindRotation; true.
+  bool updateWorldTransforms();
+  // Fills a fresh PmdData; always true.
+  bool buildPmdData(PmdData& pmd) const;
+  PreviewModel buildPreview() const;
+};
+
+}  // namespace vantrel

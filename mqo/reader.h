@@ -1,0 +1,25 @@
+// Reading a Metasequoia text document into an MqoDocument.
+#pragma once
+
+#include "mqo/document.h"
+#include "platform/text_reader.h"
+
+namespace vantrel {
+
+// True when the header matched and the reading came to an end (Eof, end of input, or a stop line).
+bool readMqoDocument(MqoDocument& document, s3d::TextReader reader);
+// After the MaterialEx2 line; false when the chunk closed, true when the input ended inside it.
+bool readMaterialExChunk(MqoDocument& document, s3d::TextReader reader);
+// After the Scene line; true only when the input ended inside the chunk.
+bool readSceneChunk(MqoDocument& document, s3d::TextReader reader);
+// After the Object line; true when the input ended inside it or a "BVertex " line was met.
+bool readObjectChunk(MqoObject& object, s3d::TextReader reader);
+// After a block's opening line; true only when the input ended inside the block.
+bool skipBlock(s3d::TextReader reader);
+
+Vec3 parseVec3(const String& line);
+Vec3 parseKeyVec3(const String& line);
+MqoFace parseFaceLine(const String& line);
+MqoMaterial parseMaterialLine(const String& line);
+
+}  // namespace vantrel

@@ -1,0 +1,1 @@
+#include "platform/binary_writer.h"

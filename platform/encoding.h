@@ -1,0 +1,34 @@
+// Text encodings the program meets: UTF-8, UTF-16 LE/BE and code page 932 (glibc iconv "CP932").
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/types.h"
+
+namespace s3d::encoding {
+
+enum class TextEncoding { UTF8, UTF8WithBOM, UTF16LE, UTF16BE, CP932 };
+
+// Encoding of a whole file's bytes: a BOM decides (EF BB BF, FF FE, FE FF); else UTF-8
+// when every byte from 0x80 up fits the lax UTF-8 pattern (lead C2..FD followed by one
+// to five continuation bytes 80..BF; a sequence cut off by the end passes; empty is UTF-8);
+// else code page 932.
+TextEncoding detect(std::string_view bytes);
+// Number of BOM bytes to skip for the encoding (3, 2 or 0).
+size_t bomLength(TextEncoding e);
+
+// Decoders: every undecodable byte or sequence becomes U+FFFD; the rest still decodes.
+std::u16string decodeUTF8(std::string_view bytes);
+std::u16string decodeUTF16LE(std::string_view bytes);
+std::u16string decodeUTF16BE(std::string_view bytes);
+std::u16string decodeCP932(std::string_view bytes);
+// Decodes bytes (BOM included or not) in the given encoding, skipping a BOM when present.
+std::u16string decode(std::string_view bytes, TextEncoding e);
+
+// Encoders. Unpaired surrogates become U+FFFD in UTF-8; characters code page 932
+// lacks become its default character '?'.
+std::string encodeUTF8(std::u16string_view text);
+std::string encodeCP932(std::u16string_view text);
+
+}  // namespace s3d::encoding

@@ -1,0 +1,27 @@
+// s3d::Image: decoded RGBA8 pixels from a file (BMP, PNG, JPEG, TGA, GIF ... via stb_image),
+// chosen by the file's signature; empty when the file cannot be read or decoded.
+#pragma once
+
+#include "platform/math.h"
+#include "platform/string.h"
+
+namespace s3d {
+
+class Image {
+ public:
+  Image() = default;
+  // The path is resolved like FileSystem::Exists (either separator, case-insensitive fallback).
+  explicit Image(const String& path);
+  Image(int32 width, int32 height, Color fill);
+
+  bool isEmpty() const { return pixels_.empty(); }
+  int32 width() const { return width_; }
+  int32 height() const { return height_; }
+  const Array<Color>& pixels() const { return pixels_; }
+
+ private:
+  int32 width_ = 0, height_ = 0;
+  Array<Color> pixels_;
+};
+
+}  // namespace s3d

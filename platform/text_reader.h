@@ -1,0 +1,36 @@
+// s3d::TextReader: a text file read line by line or whole, its encoding detected.
+// Copies share the open file and the read position.
+#pragma once
+
+#include <memory>
+
+#include "platform/encoding.h"
+#include "platform/string.h"
+
+namespace s3d {
+
+class TextReader {
+ public:
+  TextReader() = default;
+  explicit TextReader(const String& path) { open(path); }
+
+  // Opens the file; the encoding comes from a BOM, else the UTF-8 scan, else code page 932.
+  bool open(const String& path);
+  bool isOpened() const;
+  void close();
+
+  // The next line without its line end (LF or CRLF); empty at the end of the input.
+  Optional<String> readLine();
+  // Like readLine, into an existing string (no allocation when its capacity suffices).
+  bool readLine(String& line);
+  // The rest of the text with every line break as a single LF, without the BOM.
+  String readAll();
+
+  encoding::TextEncoding encoding() const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace s3d

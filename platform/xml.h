@@ -1,0 +1,49 @@
+// s3d::XMLReader / s3d::XMLElement over pugixml.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "platform/string.h"
+
+namespace pugi {
+class xml_document;
+class xml_node;
+}  // namespace pugi
+
+namespace s3d {
+
+class XMLElement {
+ public:
+  XMLElement() = default;
+  bool isNull() const;
+  String name() const;
+  // Entity and character references decoded, white space as written; empty when absent.
+  Optional<String> attribute(std::u16string_view name) const;
+  // The first child node when it is text, trimmed, inner white-space runs collapsed to one space.
+  String text() const;
+  XMLElement firstChild() const;   // first child element
+  XMLElement nextSibling() const;  // next sibling element
+
+ private:
+  friend class XMLReader;
+  std::shared_ptr<pugi::xml_document> doc_;  // keeps the tree alive
+  const void* node_ = nullptr;               // pugi::xml_node_struct*
+};
+
+class XMLReader {
+ public:
+  XMLReader() = default;
+  // Reads the file; the bytes are decoded before parsing: a BOM decides (UTF-8, UTF-16 LE/BE);
+  // else an XML declaration naming Shift_JIS, shift-jis, sjis, cp932 or windows-31j (any case)
+  // means code page 932; else UTF-8 when the bytes scan as UTF-8, otherwise code page 932.
+  explicit XMLReader(const String& path) { open(path); }
+  bool open(const String& path);
+  bool isOpened() const;
+  XMLElement root() const;
+
+ private:
+  std::shared_ptr<pugi::xml_document> doc_;
+};
+
+}  // namespace s3d
