@@ -1,0 +1,7 @@
+#include "tools/bench/convert_bench.h"
+
+namespace vantrel::bench {
+
+void printConvertFigures(const s3d::String&, double) {}
+
+}  // namespace vantrel::bench
