@@ -15,10 +15,16 @@ class BinaryWriter {
   explicit BinaryWriter(const String& path) { open(path); }
 
   bool open(const String& path);
+  // Writes to a new temporary file in the target's folder; close() puts it in the target's
+  // place only when every write, flush and the close succeeded, else removes it. A writer
+  // whose last copy goes without a successful close() removes it too: the target is never
+  // left half written, and an existing one stays as it was.
+  bool openReplacing(const String& path);
   bool isOpened() const;
   // Appends the bytes; returns the number of bytes taken (0 when not open or after a failure).
   size_t write(const void* data, size_t size);
-  // Flushes and closes; true when every write and the close succeeded.
+  // Flushes and closes (and, in the replacing mode, renames); true when every write, flush
+  // and the close succeeded. A second call gives the first one's result.
   bool close();
   // True while nothing has failed so far (open, writes, flushes).
   bool ok() const;

@@ -26,6 +26,26 @@ std::u16string decodeCP932(std::string_view bytes);
 // Decodes bytes (BOM included or not) in the given encoding, skipping a BOM when present.
 std::u16string decode(std::string_view bytes, TextEncoding e);
 
+// Appends the decoded bytes (no BOM handling) to out; the text reader decodes in chunks.
+void appendDecoded(std::u16string& out, std::string_view bytes, TextEncoding e);
+
+// The BOM's encoding; *found tells whether there is one.
+TextEncoding detectBOM(std::string_view bytes, bool* found);
+// The lax UTF-8 scan of detect(), over the whole of bytes.
+bool scansAsUTF8(std::string_view bytes);
+
+// The same scan fed piece by piece (a file read in blocks): a sequence may span pieces.
+class LaxUTF8Scanner {
+ public:
+  // False as soon as a byte breaks the pattern; stays false.
+  bool feed(std::string_view bytes);
+  bool ok() const { return ok_; }
+
+ private:
+  int pending_ = 0;  // continuation bytes still expected
+  bool ok_ = true;
+};
+
 // Encoders. Unpaired surrogates become U+FFFD in UTF-8; characters code page 932
 // lacks become its default character '?'.
 std::string encodeUTF8(std::u16string_view text);

@@ -1,1 +1,191 @@
 #include "platform/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+
+namespace s3d::FileSystem {
+namespace {
+
+bool isSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
+
+String withSlashes(const String& path) {
+  String s = path;
+  for (char16_t& c : s)
+    if (c == u'\\') c = u'/';
+  return s;
+}
+
+String workingFolder() {
+  std::string buf(256, '\0');
+  for (;;) {
+    if (::getcwd(buf.data(), buf.size()) != nullptr) {
+      buf.resize(std::char_traits<char>::length(buf.c_str()));
+      return String::FromUTF8(buf);
+    }
+    if (errno != ERANGE || buf.size() > (1u << 20)) return String(u"/");
+    buf.resize(buf.size() * 2);
+  }
+}
+
+// Components of the path made absolute against the working folder: doubled separators
+// read as one, "." dropped, ".." takes the component before it away (as Windows does it,
+// by the text alone).
+Array<String> absoluteComponents(const String& path) {
+  String s = withSlashes(path);
+  if (!s.startsWith(u'/')) s = workingFolder() + u"/" + s;
+  Array<String> parts;
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && s[i] == u'/') ++i;
+    size_t j = i;
+    while (j < s.size() && s[j] != u'/') ++j;
+    if (j > i) {
+      const std::u16string_view part(s.data() + i, j - i);
+      if (part == u"..") {
+        if (!parts.empty()) parts.pop_back();
+      } else if (part != u".") {
+        parts.emplace_back(part);
+      }
+    }
+    i = j;
+  }
+  return parts;
+}
+
+bool statExists(const std::string& native) {
+  struct stat st {};
+  return ::stat(native.c_str(), &st) == 0;
+}
+
+bool isFolder(const std::string& native) {
+  struct stat st {};
+  return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Simple case folding of the letters a Windows file system folds that file names meet:
+// ASCII, Latin-1, Greek, Cyrillic and full-width Latin.
+char16_t foldCase(char16_t c) {
+  if (c < 0x80) return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 0x20) : c;
+  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) ||
+      (c >= 0x410 && c <= 0x42F) || (c >= 0xFF21 && c <= 0xFF3A))
+    return static_cast<char16_t>(c + 0x20);
+  if (c >= 0x400 && c <= 0x40F) return static_cast<char16_t>(c + 0x50);
+  return c;
+}
+
+String folded(std::u16string_view s) {
+  String out(s);
+  for (char16_t& c : out) c = foldCase(c);
+  return out;
+}
+
+// The entry of folder whose name equals name without regard to letter case; of several,
+// the first in byte order, so the choice does not depend on the directory's order.
+Optional<std::string> findFolded(const std::string& folder, const String& name) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "/" : folder.c_str()), &::closedir);
+  if (!dir) return none;
+  const String want = folded(name);
+  Optional<std::string> best;
+  while (const dirent* e = ::readdir(dir.get())) {
+    const std::string entry = e->d_name;
+    if (entry == "." || entry == "..") continue;
+    if (folded(String::FromUTF8(entry)) != want) continue;
+    if (!best || entry < *best) best = entry;
+  }
+  return best;
+}
+
+}  // namespace
+
+String ParentPath(const String& path) {
+  if (path.empty()) return String();
+  Array<String> parts = absoluteComponents(path);
+  // "/m/a.mqo" and "/m/a/" both give "/m/"
+  if (!parts.empty()) parts.pop_back();
+  String out(u"/");
+  for (const String& p : parts) {
+    out += p;
+    out += u'/';
+  }
+  return out;
+}
+
+String FileName(const String& path) {
+  size_t start = path.size();
+  while (start > 0 && !isSeparator(path[start - 1])) --start;
+  return String(std::u16string_view(path).substr(start));
+}
+
+String BaseName(const String& path) {
+  String name = FileName(path);
+  const size_t dot = name.rfind(u'.');
+  if (dot != String::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+Optional<String> Resolve(const String& path) {
+  if (path.empty()) return none;
+  if (statExists(path.toUTF8())) return path;
+  const String slashed = withSlashes(path);
+  if (slashed != path && statExists(slashed.toUTF8())) return slashed;
+
+  // component by component, each exact first, then without regard to letter case
+  std::string current;  // "" stands for the root
+  for (const String& part : absoluteComponents(path)) {
+    std::string next = current + "/" + part.toUTF8();
+    if (!statExists(next)) {
+      const Optional<std::string> entry = findFolded(current, part);
+      if (!entry) return none;
+      next = current + "/" + *entry;
+      if (!statExists(next)) return none;
+    }
+    current = std::move(next);
+  }
+  // "a/" names a folder only
+  if (isSeparator(path.back()) && !current.empty() && !isFolder(current)) return none;
+  return String::FromUTF8(current.empty() ? std::string("/") : current);
+}
+
+bool Exists(const String& path) { return Resolve(path).has_value(); }
+
+Optional<std::string> ReadBytes(const String& path) {
+  const Optional<String> real = Resolve(path);
+  if (!real) return none;
+  const int fd = ::open(real->toUTF8().c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return none;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return none;
+  std::string bytes;
+  if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+  char block[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return none;
+    }
+    if (n == 0) break;
+    bytes.append(block, static_cast<size_t>(n));
+  }
+  return bytes;
+}
+
+String ModulePath() {
+  std::string buf(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+  if (n <= 0) return String();
+  buf.resize(static_cast<size_t>(n));
+  return String::FromUTF8(buf);
+}
+
+}  // namespace s3d::FileSystem

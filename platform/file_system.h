@@ -3,6 +3,8 @@
 // component by component without regard to letter case, as a Windows file system would.
 #pragma once
 
+#include <string>
+
 #include "platform/string.h"
 
 namespace s3d::FileSystem {
@@ -19,6 +21,9 @@ String FileName(const String& path);
 bool Exists(const String& path);
 // The existing path that path names (exact first, then case-insensitive); empty when none.
 Optional<String> Resolve(const String& path);
+// The whole content of the file that path names (found as Resolve finds it); empty when it
+// cannot be read, or names a folder.
+Optional<std::string> ReadBytes(const String& path);
 // Full path of the running executable.
 String ModulePath();
 

@@ -55,7 +55,7 @@ struct Color {
   friend bool operator==(const Color&, const Color&) = default;
   static uint8 toByte(double c) {
     if (c >= 1.0) return 255;
-    if (c <= 0.0) return 0;
+    if (!(c > 0.0)) return 0;  // also NaN, whose cast would be undefined
     return static_cast<uint8>(static_cast<int>(c * 255.0 + 0.5));
   }
 };

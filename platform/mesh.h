@@ -23,8 +23,9 @@ struct MeshData {
   // vertex; an unused vertex gets (0, 0, 0). Changes nothing and returns false when there
   // are no indices or no vertices, or an index is not below the vertex count.
   bool computeNormals();
-  // The same, counting only the first triangleIndexCount entries of indices.
-  bool computeNormals(size_t indexCount);
+  // The same from the given index list instead of the mesh's own (the conversion passes
+  // only the front triangles, leaving out the reversed copies of double-sided faces).
+  bool computeNormals(const Array<uint32>& triangleIndices);
 };
 
 struct MeshResource {

@@ -1,1 +1,204 @@
 #include "platform/text_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/file_system.h"
+
+namespace s3d {
+namespace {
+
+// Bytes read from the file per step; a chunk is cut after the last line end in it, so
+// neither a multi-byte character nor a CRLF is ever split between two chunks.
+constexpr size_t kChunkBytes = 64 * 1024;
+constexpr size_t kScanBytes = 256 * 1024;
+
+// read() that retries on EINTR; -1 on error.
+ssize_t readSome(int fd, char* buf, size_t size) {
+  for (;;) {
+    const ssize_t r = ::read(fd, buf, size);
+    if (r >= 0 || errno != EINTR) return r;
+  }
+}
+
+}  // namespace
+
+struct TextReader::State {
+  int fd = -1;
+  bool isOpen = false;      // until close()
+  encoding::TextEncoding enc = encoding::TextEncoding::UTF8;
+  bool rawEnd = false;      // the file has been read to its end
+  std::string raw;          // bytes read but not decoded yet
+  std::u16string text;      // the decoded chunk
+  size_t cursor = 0;        // next unread unit of text
+
+  State() = default;
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State() { closeFile(); }
+
+  void closeFile() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+
+  // Appends up to n more bytes of the file to raw; false at the end of the file.
+  bool readMore(size_t n) {
+    if (rawEnd || fd < 0) return false;
+    const size_t old = raw.size();
+    raw.resize(old + n);
+    const ssize_t r = readSome(fd, raw.data() + old, n);
+    if (r <= 0) {
+      raw.resize(old);
+      rawEnd = true;  // a read error ends the input like the end of the file
+      return false;
+    }
+    raw.resize(old + static_cast<size_t>(r));
+    return true;
+  }
+
+  // Bytes of raw up to and including its last line end, or 0 when it holds none.
+  size_t cutPoint() const {
+    using encoding::TextEncoding;
+    if (enc == TextEncoding::UTF16LE || enc == TextEncoding::UTF16BE) {
+      const bool le = enc == TextEncoding::UTF16LE;
+      for (size_t i = raw.size() / 2; i > 0; --i) {
+        const size_t at = (i - 1) * 2;
+        const char a = raw[at], b = raw[at + 1];
+        if (le ? (a == '\n' && b == '\0') : (a == '\0' && b == '\n')) return at + 2;
+      }
+      return 0;
+    }
+    const void* p = raw.empty() ? nullptr : memrchr(raw.data(), '\n', raw.size());
+    return p == nullptr ? 0 : static_cast<size_t>(static_cast<const char*>(p) - raw.data()) + 1;
+  }
+
+  // Decodes the next chunk into text; false when the input is used up.
+  bool nextChunk() {
+    text.clear();
+    cursor = 0;
+    for (;;) {
+      size_t cut = cutPoint();
+      if (cut == 0) {
+        if (readMore(kChunkBytes)) continue;
+        cut = raw.size();  // the end of the file: the rest is the last line
+      } else if (!rawEnd && raw.size() < kChunkBytes && readMore(kChunkBytes - raw.size())) {
+        continue;  // fill the chunk up before decoding
+      }
+      if (cut == 0) return false;
+      encoding::appendDecoded(text, std::string_view(raw.data(), cut), enc);
+      raw.erase(0, cut);
+      if (!text.empty()) return true;
+    }
+  }
+};
+
+bool TextReader::open(const String& path) {
+  state_.reset();
+  String real = path;
+  if (const Optional<String> found = FileSystem::Resolve(path)) real = *found;
+  const std::string native = real.toUTF8();
+  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  auto state = std::make_shared<State>();
+  state->fd = fd;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return false;
+
+  // the encoding is decided by the whole file: scan it in blocks, then read it again
+  std::string head;
+  encoding::LaxUTF8Scanner scanner;
+  bool seekable = S_ISREG(st.st_mode);
+  std::string block(kScanBytes, '\0');
+  std::string whole;  // a file that cannot be read twice (a pipe) is kept whole
+  for (;;) {
+    const ssize_t r = readSome(fd, block.data(), block.size());
+    if (r < 0) return false;
+    if (r == 0) break;
+    const std::string_view got(block.data(), static_cast<size_t>(r));
+    if (head.size() < 3) head.append(got.substr(0, 3 - head.size()));
+    if (!seekable) whole.append(got);
+    if (!scanner.feed(got) && seekable && head.size() >= 3) break;
+  }
+  bool bom = false;
+  const encoding::TextEncoding fromBom = encoding::detectBOM(head, &bom);
+  state->enc = bom ? fromBom : (scanner.ok() ? encoding::TextEncoding::UTF8 : encoding::TextEncoding::CP932);
+  const size_t skip = encoding::bomLength(state->enc);
+  if (seekable) {
+    if (::lseek(fd, static_cast<off_t>(skip), SEEK_SET) < 0) return false;
+  } else {
+    state->raw = whole.substr(std::min(skip, whole.size()));
+    state->rawEnd = true;
+    state->closeFile();
+  }
+  state->isOpen = true;
+  state_ = std::move(state);
+  return true;
+}
+
+bool TextReader::isOpened() const { return state_ && state_->isOpen; }
+
+void TextReader::close() {
+  if (!state_) return;
+  state_->closeFile();
+  state_->isOpen = false;
+  state_->rawEnd = true;
+  state_->raw.clear();
+  state_->text.clear();
+  state_->cursor = 0;
+}
+
+bool TextReader::readLine(String& line) {
+  if (!state_) return false;
+  State& s = *state_;
+  if (s.cursor >= s.text.size() && !s.nextChunk()) return false;
+  const char16_t* begin = s.text.data() + s.cursor;
+  const char16_t* end = s.text.data() + s.text.size();
+  const char16_t* lf = std::find(begin, end, u'\n');
+  size_t len = static_cast<size_t>(lf - begin);
+  s.cursor += len + (lf != end ? 1 : 0);
+  if (lf != end && len > 0 && begin[len - 1] == u'\r') --len;
+  line.assign(begin, len);
+  return true;
+}
+
+Optional<String> TextReader::readLine() {
+  String line;
+  if (!readLine(line)) return none;
+  return line;
+}
+
+String TextReader::readAll() {
+  String out;
+  if (!state_) return out;
+  State& s = *state_;
+  std::u16string rest = s.text.substr(std::min(s.cursor, s.text.size()));
+  while (!s.rawEnd) s.readMore(kChunkBytes);
+  encoding::appendDecoded(rest, s.raw, s.enc);
+  s.raw.clear();
+  s.text.clear();
+  s.cursor = 0;
+  // CRLF and a lone CR both become one LF
+  out.reserve(rest.size());
+  for (size_t i = 0; i < rest.size(); ++i) {
+    const char16_t c = rest[i];
+    if (c == u'\r') {
+      out.push_back(u'\n');
+      if (i + 1 < rest.size() && rest[i + 1] == u'\n') ++i;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+encoding::TextEncoding TextReader::encoding() const {
+  return state_ ? state_->enc : encoding::TextEncoding::UTF8;
+}
+
+}  // namespace s3d

@@ -1,5 +1,7 @@
 // s3d::TextReader: a text file read line by line or whole, its encoding detected.
-// Copies share the open file and the read position.
+// Copies share the open file and the read position. The file is decoded a chunk of about
+// 64 KiB at a time, so a huge file never sits in memory whole. Undecodable bytes become
+// U+FFFD and reading goes on.
 #pragma once
 
 #include <memory>
@@ -17,6 +19,7 @@ class TextReader {
   // Opens the file; the encoding comes from a BOM, else the UTF-8 scan, else code page 932.
   bool open(const String& path);
   bool isOpened() const;
+  // Closes the shared file: every copy sees it closed.
   void close();
 
   // The next line without its line end (LF or CRLF); empty at the end of the input.

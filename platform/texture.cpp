@@ -1,1 +1,18 @@
 #include "platform/texture.h"
+
+namespace s3d {
+
+DynamicTexture::DynamicTexture(const Image& image) {
+  if (image.isEmpty()) return;
+  auto resource = std::make_shared<TextureResource>();
+  resource->image = image;
+  data_ = std::move(resource);
+}
+
+DynamicTexture::DynamicTexture(int32 width, int32 height, Color fill) : DynamicTexture(Image(width, height, fill)) {}
+
+int32 DynamicTexture::width() const { return data_ ? data_->image.width() : 0; }
+
+int32 DynamicTexture::height() const { return data_ ? data_->image.height() : 0; }
+
+}  // namespace s3d

@@ -25,6 +25,9 @@ class XMLElement {
   XMLElement firstChild() const;   // first child element
   XMLElement nextSibling() const;  // next sibling element
 
+  // An element of doc; node is a pugi::xml_node_struct* (null gives a null element).
+  static XMLElement make(std::shared_ptr<pugi::xml_document> doc, const void* node);
+
  private:
   friend class XMLReader;
   std::shared_ptr<pugi::xml_document> doc_;  // keeps the tree alive

@@ -1,0 +1,232 @@
+#include "platform/binary_writer.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
+#include <filesystem>
+#include <string>
+
+#include "temp_dir.h"
+
+namespace {
+
+using s3d::BinaryWriter;
+using s3d::String;
+using vantrel::test::readBytes;
+using vantrel::test::TempDir;
+
+size_t filesIn(const std::filesystem::path& folder) {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++n;
+  return n;
+}
+
+TEST(BinaryWriter, CreatesMissingFoldersAndWritesInOrder) {
+  TempDir dir;
+  BinaryWriter writer(dir.str("a/b/c/out.bin"));
+  ASSERT_TRUE(writer.isOpened());
+  EXPECT_EQ(writer.write("Pmd", 3), 3u);
+  EXPECT_EQ(writer.write("", 0), 0u);
+  const float version = 1.0f;
+  EXPECT_EQ(writer.write(&version, sizeof version), 4u);
+  EXPECT_TRUE(writer.ok());
+  EXPECT_TRUE(writer.close());
+  EXPECT_FALSE(writer.isOpened());
+  EXPECT_TRUE(writer.ok());
+  EXPECT_TRUE(writer.close());  // a second close gives the first one's result
+  EXPECT_EQ(readBytes(dir.file("a/b/c/out.bin")), std::string("Pmd\x00\x00\x80\x3F", 7));
+}
+
+TEST(BinaryWriter, LastCopyClosesTheFileAndBufferedBytesReachIt) {
+  TempDir dir;
+  std::string expected;
+  {
+    BinaryWriter writer(dir.str("out.bin"));
+    BinaryWriter copy = writer;
+    // small writes through the 64 KiB buffer and big ones past it, in order
+    for (int i = 0; i < 5000; ++i) {
+      const std::string field(static_cast<size_t>(i % 37 + 1), static_cast<char>('a' + i % 26));
+      ASSERT_EQ((i % 2 ? copy : writer).write(field.data(), field.size()), field.size());
+      expected += field;
+    }
+    const std::string big(200 * 1024, 'Z');
+    EXPECT_EQ(copy.write(big.data(), big.size()), big.size());
+    expected += big;
+    EXPECT_EQ(writer.write("end", 3), 3u);
+    expected += "end";
+  }
+  EXPECT_EQ(readBytes(dir.file("out.bin")), expected);
+}
+
+TEST(BinaryWriter, TruncatesAnExistingFile) {
+  TempDir dir;
+  const std::string path = dir.write("out.bin", "old content that is long");
+  BinaryWriter writer(String::FromUTF8(path));
+  writer.write("new", 3);
+  EXPECT_TRUE(writer.close());
+  EXPECT_EQ(readBytes(path), "new");
+}
+
+TEST(BinaryWriter, FailuresAreReported) {
+  TempDir dir;
+  dir.write("file", "x");
+  BinaryWriter underFile(dir.str("file/out.bin"));  // its folder is a file
+  EXPECT_FALSE(underFile.isOpened());
+  EXPECT_EQ(underFile.write("abc", 3), 0u);
+  EXPECT_FALSE(underFile.ok());
+  EXPECT_FALSE(underFile.close());
+
+  EXPECT_FALSE(BinaryWriter(dir.str()).isOpened());  // a folder
+  EXPECT_FALSE(BinaryWriter(String()).isOpened());
+  BinaryWriter none;
+  EXPECT_FALSE(none.isOpened());
+  EXPECT_EQ(none.write("a", 1), 0u);
+  EXPECT_FALSE(none.close());
+}
+
+TEST(BinaryWriter, FullDeviceFailsAtTheFlush) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  BinaryWriter writer(String(u"/dev/full"));
+  ASSERT_TRUE(writer.isOpened());
+  EXPECT_EQ(writer.write("abc", 3), 3u);  // taken into the buffer
+  EXPECT_TRUE(writer.ok());
+  EXPECT_FALSE(writer.close());
+  EXPECT_FALSE(writer.ok());
+
+  BinaryWriter big(String(u"/dev/full"));
+  const std::string block(100 * 1024, 'x');
+  EXPECT_EQ(big.write(block.data(), block.size()), 0u);  // written through at once, and refused
+  EXPECT_FALSE(big.ok());
+  EXPECT_EQ(big.write("a", 1), 0u);
+  EXPECT_FALSE(big.close());
+}
+
+TEST(BinaryWriterReplacing, ReplacesTheTargetWholeOnSuccess) {
+  TempDir dir;
+  const std::string target = dir.write("models/out.pmd", "old model");
+  ::chmod(target.c_str(), 0640);
+  BinaryWriter writer;
+  ASSERT_TRUE(writer.openReplacing(String::FromUTF8(target)));
+  EXPECT_TRUE(writer.isOpened());
+  writer.write("new", 3);
+  EXPECT_EQ(readBytes(target), "old model");  // untouched until the close
+  EXPECT_EQ(filesIn(dir.path() / "models"), 2u);
+  EXPECT_TRUE(writer.close());
+  EXPECT_EQ(readBytes(target), "new");
+  EXPECT_EQ(filesIn(dir.path() / "models"), 1u);  // no temporary file left
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(BinaryWriterReplacing, CreatesANewTargetAndItsFolders) {
+  TempDir dir;
+  BinaryWriter writer;
+  ASSERT_TRUE(writer.openReplacing(dir.str("x/y/out.pmd")));
+  writer.write("data", 4);
+  EXPECT_TRUE(writer.close());
+  EXPECT_EQ(readBytes(dir.file("x/y/out.pmd")), "data");
+  EXPECT_EQ(filesIn(dir.path() / "x/y"), 1u);
+}
+
+TEST(BinaryWriterReplacing, WithoutACloseTheTargetStaysAndTheTemporaryGoes) {
+  TempDir dir;
+  const std::string target = dir.write("out.pmd", "old model");
+  {
+    BinaryWriter writer;
+    ASSERT_TRUE(writer.openReplacing(String::FromUTF8(target)));
+    BinaryWriter copy = writer;
+    const std::string big(300 * 1024, 'n');
+    copy.write(big.data(), big.size());
+  }  // the export gave up: no close()
+  EXPECT_EQ(readBytes(target), "old model");
+  EXPECT_EQ(filesIn(dir.path()), 1u);
+
+  {
+    BinaryWriter writer;
+    ASSERT_TRUE(writer.openReplacing(dir.str("fresh.pmd")));
+    writer.write("x", 1);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("fresh.pmd")));
+  EXPECT_EQ(filesIn(dir.path()), 1u);
+}
+
+// Files may grow to a few KiB only while it lives: writes past that fail as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit previous_{};
+  void (*previousHandler_)(int) = nullptr;
+};
+
+TEST(BinaryWriterReplacing, AFailedWriteKeepsTheOldTargetAndLeavesNoTemporary) {
+  TempDir dir;
+  const std::string target = dir.write("out.pmd", "old model");
+  const std::string block(16 * 1024, 'n');
+  {
+    const FileSizeLimit limit(8 * 1024);
+    BinaryWriter writer;
+    ASSERT_TRUE(writer.openReplacing(String::FromUTF8(target)));
+    size_t taken = 0;
+    for (int i = 0; i < 10; ++i) taken += writer.write(block.data(), block.size());
+    EXPECT_LT(taken, 10 * block.size());
+    EXPECT_FALSE(writer.ok());
+    EXPECT_FALSE(writer.close());
+  }
+  EXPECT_EQ(readBytes(target), "old model");
+  EXPECT_EQ(filesIn(dir.path()), 1u);
+
+  // the plain mode reports the same failure
+  {
+    const FileSizeLimit limit(8 * 1024);
+    BinaryWriter writer(dir.str("plain.pmd"));
+    for (int i = 0; i < 10; ++i) writer.write(block.data(), 100);
+    EXPECT_TRUE(writer.ok());  // still in the buffer
+    for (int i = 0; i < 10; ++i) writer.write(block.data(), block.size());
+    EXPECT_FALSE(writer.close());
+  }
+}
+
+TEST(BinaryWriterReplacing, ALinkIsReplacedWhereItPoints) {
+  TempDir dir;
+  const std::string real = dir.write("real.pmd", "old");
+  std::filesystem::create_symlink(real, dir.file("link.pmd"));
+  BinaryWriter writer;
+  ASSERT_TRUE(writer.openReplacing(dir.str("link.pmd")));
+  writer.write("new", 3);
+  EXPECT_TRUE(writer.close());
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.pmd")));
+  EXPECT_EQ(readBytes(real), "new");
+}
+
+TEST(BinaryWriterReplacing, RefusesWhatItCannotReplace) {
+  TempDir dir;
+  dir.write("file", "x");
+  BinaryWriter writer;
+  EXPECT_FALSE(writer.openReplacing(dir.str("file/out.pmd")));
+  EXPECT_FALSE(writer.isOpened());
+  EXPECT_FALSE(writer.openReplacing(dir.str()));          // a folder
+  EXPECT_FALSE(writer.openReplacing(dir.str("sub/")));    // no file name
+  EXPECT_FALSE(writer.openReplacing(String(u"/dev/null")));  // a device is no file to replace
+  EXPECT_FALSE(writer.close());
+  EXPECT_EQ(readBytes(dir.file("file")), "x");
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+#include "platform/file_system.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "temp_dir.h"
+
+namespace {
+
+using s3d::String;
+namespace FileSystem = s3d::FileSystem;
+using vantrel::test::TempDir;
+
+struct PathCase {
+  const char16_t* path;
+  const char16_t* parent;
+  const char16_t* fileName;
+  const char16_t* baseName;
+};
+
+TEST(FileSystemPaths, ParentFileAndBaseNames) {
+  const PathCase cases[] = {
+      {u"/m/a.mqo", u"/m/", u"a.mqo", u"a"},
+      {u"/m/a.b.mqo", u"/m/", u"a.b.mqo", u"a.b"},
+      {u"/m/sub/", u"/m/", u"", u""},       // a trailing separator: the folder above
+      {u"/m/sub//", u"/m/", u"", u""},
+      {u"/m", u"/", u"m", u"m"},
+      {u"/", u"/", u"", u""},
+      {u"\\m\\t\\a.png", u"/m/t/", u"a.png", u"a"},  // backslashes separate too
+      {u"/m\\t/a", u"/m/t/", u"a", u"a"},
+      {u"/m//t///a.mqo", u"/m/t/", u"a.mqo", u"a"},   // doubled separators read as one
+      {u"/m/./t/../a.mqo", u"/m/", u"a.mqo", u"a"},
+      {u"/m/.hidden", u"/m/", u".hidden", u".hidden"},
+      {u"/m/noext", u"/m/", u"noext", u"noext"},
+      {u"/\u30E2\u30C7\u30EB/\u982D.mqo", u"/\u30E2\u30C7\u30EB/", u"\u982D.mqo", u"\u982D"},
+  };
+  for (const PathCase& c : cases) {
+    const String path(c.path);
+    EXPECT_EQ(FileSystem::ParentPath(path), String(c.parent)) << path.toUTF8();
+    EXPECT_EQ(FileSystem::FileName(path), String(c.fileName)) << path.toUTF8();
+    EXPECT_EQ(FileSystem::BaseName(path), String(c.baseName)) << path.toUTF8();
+  }
+  EXPECT_EQ(FileSystem::ParentPath(String()), String());
+  EXPECT_EQ(FileSystem::FileName(String()), String());
+  EXPECT_EQ(FileSystem::BaseName(String()), String());
+}
+
+TEST(FileSystemPaths, RelativePathsAreMadeAbsoluteAgainstTheWorkingFolder) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / "w" / "x");
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path() / "w");
+  const String cwd = String::FromUTF8(std::filesystem::current_path().string());
+  EXPECT_EQ(FileSystem::ParentPath(u"a.mqo"), cwd + u"/");
+  EXPECT_EQ(FileSystem::ParentPath(u"x/a.mqo"), cwd + u"/x/");
+  EXPECT_EQ(FileSystem::ParentPath(u"x\\a.mqo"), cwd + u"/x/");
+  EXPECT_EQ(FileSystem::ParentPath(u"../a.mqo"), FileSystem::ParentPath(cwd));
+  // a drive letter is a relative name here, and names nothing
+  EXPECT_EQ(FileSystem::ParentPath(u"C:/t/a.png"), cwd + u"/C:/t/");
+  EXPECT_FALSE(FileSystem::Exists(u"C:/t/a.png"));
+  dir.write("w/x/rel.txt", "x");
+  EXPECT_TRUE(FileSystem::Exists(u"x/rel.txt"));
+  EXPECT_TRUE(FileSystem::Exists(u"X\\REL.TXT"));
+  std::filesystem::current_path(previous);
+}
+
+TEST(FileSystemExists, ExactThenWithoutRegardToLetterCase) {
+  TempDir dir;
+  dir.write("Model/Texture/Body.PNG", "x");
+  dir.write("Model/\u30C6\u30AF\u30B9\u30C1\u30E3/\uFF21.bmp", "x");  // テクスチャ/Ａ.bmp
+  const String root = dir.str();
+  const struct {
+    const char16_t* rel;
+    bool exists;
+  } cases[] = {
+      {u"/Model/Texture/Body.PNG", true},
+      {u"/model/texture/body.png", true},
+      {u"/MODEL/TEXTURE/BODY.png", true},
+      {u"\\model\\texture\\body.png", true},
+      {u"/Model//Texture/Body.PNG", true},
+      {u"/model//texture//body.png", true},
+      {u"/Model/Texture", true},
+      {u"/model/texture/", true},
+      {u"/Model/Texture/Body.PNG/", false},  // a file is no folder
+      {u"/Model/Texture/Body.jpg", false},
+      {u"/Model/Textures/Body.PNG", false},
+      {u"/Model/\u30C6\u30AF\u30B9\u30C1\u30E3/\uFF41.BMP", true},  // full-width letters fold too
+      {u"/Model/\u30C6\u30AF\u30B9\u30C1\u30E3/a.bmp", false},     // but are not ascii
+  };
+  for (const auto& c : cases) EXPECT_EQ(FileSystem::Exists(root + c.rel), c.exists) << String(c.rel).toUTF8();
+  EXPECT_FALSE(FileSystem::Exists(String()));
+}
+
+TEST(FileSystemResolve, GivesTheNameOnDisk) {
+  TempDir dir;
+  dir.write("Tex/Body.PNG", "x");
+  const String root = dir.str();
+  EXPECT_EQ(FileSystem::Resolve(root + u"/Tex/Body.PNG"), root + u"/Tex/Body.PNG");
+  EXPECT_EQ(FileSystem::Resolve(root + u"\\Tex\\Body.PNG"), root + u"/Tex/Body.PNG");
+  EXPECT_EQ(FileSystem::Resolve(root + u"/tex//body.png"), FileSystem::Resolve(root + u"/Tex/Body.PNG"));
+  EXPECT_FALSE(FileSystem::Resolve(root + u"/tex/missing.png").has_value());
+}
+
+TEST(FileSystemResolve, PrefersTheExactNameAndThenByteOrder) {
+  TempDir dir;
+  dir.write("a.txt", "lower");
+  dir.write("A.txt", "upper");
+  dir.write("B.TXT", "b");
+  const String root = dir.str();
+  EXPECT_EQ(FileSystem::Resolve(root + u"/a.txt"), root + u"/a.txt");
+  EXPECT_EQ(FileSystem::Resolve(root + u"/A.txt"), root + u"/A.txt");
+  EXPECT_EQ(FileSystem::Resolve(root + u"/A.TXT"), root + u"/A.txt");  // 'A' sorts before 'a'
+  EXPECT_EQ(FileSystem::Resolve(root + u"/b.txt"), root + u"/B.TXT");
+}
+
+TEST(FileSystemModulePath, IsTheRunningTestProgram) {
+  const String path = FileSystem::ModulePath();
+  EXPECT_TRUE(path.startsWith(u'/'));
+  EXPECT_EQ(FileSystem::FileName(path), String(u"platform_tests"));
+  EXPECT_TRUE(FileSystem::Exists(path));
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+#include "platform/xml.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "temp_dir.h"
+
+namespace {
+
+using s3d::String;
+using s3d::XMLElement;
+using s3d::XMLReader;
+using vantrel::test::TempDir;
+
+String fixture(const char* name) {
+  return String::FromUTF8(std::string(VANTREL_FIXTURES_DIR) + "/platform/" + name);
+}
+
+XMLElement child(const XMLElement& e, std::u16string_view name) {
+  for (XMLElement c = e.firstChild(); !c.isNull(); c = c.nextSibling())
+    if (c.name() == name) return c;
+  return XMLElement();
+}
+
+TEST(XMLReader, AttributesPresentAbsentAndEmpty) {
+  TempDir dir;
+  const std::string path = dir.write("s.xml",
+                                     "<model><bone name=\"a &amp; b\" type=\"\" note=\" two\tspaces  \" "
+                                     "ref=\"&#x982D;&#38;\"/></model>");
+  XMLReader reader(String::FromUTF8(path));
+  ASSERT_TRUE(reader.isOpened());
+  const XMLElement bone = reader.root().firstChild();
+  ASSERT_FALSE(bone.isNull());
+  EXPECT_EQ(bone.name(), String(u"bone"));
+  EXPECT_EQ(bone.attribute(u"name"), String(u"a & b"));
+  EXPECT_EQ(bone.attribute(u"type"), String());  // present and empty
+  EXPECT_FALSE(bone.attribute(u"rot-parent").has_value());
+  EXPECT_FALSE(bone.attribute(u"Name").has_value());  // names are case-sensitive
+  EXPECT_EQ(bone.attribute(u"note"), String(u" two\tspaces  "));  // white space as written
+  EXPECT_EQ(bone.attribute(u"ref"), String(u"\u982D&"));
+}
+
+TEST(XMLReader, TextIsTheLeadingTextCollapsed) {
+  TempDir dir;
+  const std::string path = dir.write("s.xml",
+                                     "<r>"
+                                     "<a>  Hatsune \t\r\n  Miku  </a>"
+                                     "<b></b>"
+                                     "<c><in>x</in> after</c>"
+                                     "<d>lead<in>x</in>tail</d>"
+                                     "<e>&lt;&#x41;&gt; \u3000wide\u3000</e>"
+                                     "<f><![CDATA[  raw  <x> ]]></f>"
+                                     "<g><!-- note -->text</g>"
+                                     "<h>  </h>"
+                                     "</r>");
+  XMLReader reader(String::FromUTF8(path));
+  ASSERT_TRUE(reader.isOpened());
+  const XMLElement r = reader.root();
+  EXPECT_EQ(child(r, u"a").text(), String(u"Hatsune Miku"));
+  EXPECT_EQ(child(r, u"b").text(), String());
+  EXPECT_EQ(child(r, u"c").text(), String());  // content begins with an element
+  EXPECT_EQ(child(r, u"d").text(), String(u"lead"));
+  EXPECT_EQ(child(r, u"e").text(), String(u"<A> \u3000wide\u3000"));  // U+3000 is no XML white space
+  EXPECT_EQ(child(r, u"f").text(), String(u"raw <x>"));
+  EXPECT_EQ(child(r, u"g").text(), String());  // content begins with a comment
+  EXPECT_EQ(child(r, u"h").text(), String());
+}
+
+TEST(XMLReader, ChildrenSkipEverythingButElements) {
+  TempDir dir;
+  const std::string path = dir.write("s.xml",
+                                     "<?xml version=\"1.0\"?>\n<!-- top --><root>text<!-- c --><a/>\n  <?pi x?>"
+                                     "<b><deep/></b>tail<c/></root>");
+  XMLReader reader(String::FromUTF8(path));
+  ASSERT_TRUE(reader.isOpened());
+  const XMLElement root = reader.root();
+  EXPECT_EQ(root.name(), String(u"root"));
+  std::u16string names;
+  for (XMLElement e = root.firstChild(); !e.isNull(); e = e.nextSibling()) names += e.name();
+  EXPECT_EQ(names, u"abc");
+  EXPECT_TRUE(child(root, u"a").firstChild().isNull());
+  const XMLElement none;
+  EXPECT_TRUE(none.isNull());
+  EXPECT_TRUE(none.firstChild().isNull());
+  EXPECT_TRUE(none.nextSibling().isNull());
+  EXPECT_EQ(none.name(), String());
+  EXPECT_FALSE(none.attribute(u"x").has_value());
+  EXPECT_EQ(none.text(), String());
+}
+
+TEST(XMLReader, ElementsOutliveTheirReader) {
+  TempDir dir;
+  const std::string path = dir.write("s.xml", "<r><a n=\"1\"/></r>");
+  XMLElement a;
+  {
+    XMLReader reader(String::FromUTF8(path));
+    a = reader.root().firstChild();
+  }
+  EXPECT_EQ(a.attribute(u"n"), String(u"1"));
+}
+
+struct EncodingCase {
+  const char* fixture;
+  const char16_t* modelName;
+};
+
+TEST(XMLReader, DecodesTheFileBeforeParsing) {
+  const EncodingCase cases[] = {
+      {"settings_shift_jis.xml", u"\u521D\u97F3\u30DF\u30AF"},
+      {"settings_cp932_undeclared.xml", u"\u982D"},
+      {"settings_utf16le_bom.xml", u"\u982D & \u9854"},
+      {"settings_utf16be_bom.xml", u"\u982D & \u9854"},
+      {"settings_utf8_bom.xml", u"\u982D"},
+  };
+  for (const EncodingCase& c : cases) {
+    XMLReader reader(fixture(c.fixture));
+    ASSERT_TRUE(reader.isOpened()) << c.fixture;
+    EXPECT_EQ(child(child(reader.root(), u"header"), u"model-name").text(), String(c.modelName)) << c.fixture;
+  }
+  XMLReader sjis(fixture("settings_shift_jis.xml"));
+  const XMLElement header = child(sjis.root(), u"header");
+  EXPECT_EQ(child(header, u"model-name-en").text(), String(u"Hatsune Miku"));
+  const XMLElement second = child(sjis.root(), u"bones").firstChild().nextSibling();
+  EXPECT_EQ(second.attribute(u"name"), String(u"\u9AD9\u2460\uFF5E"));
+  EXPECT_EQ(second.attribute(u"rot-parent"), String(u"\u30BB\u30F3\u30BF\u30FC"));
+}
+
+// "\xC3\xA9" scans as UTF-8 (e acute) but is two half-width katakana in code page 932:
+// only the declaration can tell.
+TEST(XMLReader, DeclaredShiftJisWinsOverTheUtf8Scan) {
+  TempDir dir;
+  for (const char* name : {"Shift_JIS", "shift-jis", "SJIS", "cp932", "Windows-31J"}) {
+    const std::string path =
+        dir.write("d.xml", std::string("<?xml version=\"1.0\" encoding=\"") + name + "\"?><r>\xC3\xA9</r>");
+    XMLReader reader(String::FromUTF8(path));
+    ASSERT_TRUE(reader.isOpened()) << name;
+    EXPECT_EQ(reader.root().text(), String(u"\uFF83\uFF69")) << name;
+  }
+  XMLReader single(String::FromUTF8(dir.write("q.xml", "<?xml version='1.0' encoding = 'sjis' ?><r>\xC3\xA9</r>")));
+  EXPECT_EQ(single.root().text(), String(u"\uFF83\uFF69"));
+  XMLReader utf8(String::FromUTF8(dir.write("u.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xC3\xA9</r>")));
+  EXPECT_EQ(utf8.root().text(), String(u"\u00E9"));
+  XMLReader plain(String::FromUTF8(dir.write("p.xml", "<r>\xC3\xA9</r>")));
+  EXPECT_EQ(plain.root().text(), String(u"\u00E9"));
+}
+
+TEST(XMLReader, BadFilesDoNotOpen) {
+  TempDir dir;
+  EXPECT_FALSE(XMLReader(fixture("settings_broken.xml")).isOpened());
+  EXPECT_FALSE(XMLReader(dir.str("missing.xml")).isOpened());
+  EXPECT_FALSE(XMLReader(String::FromUTF8(dir.write("empty.xml", ""))).isOpened());
+  EXPECT_FALSE(XMLReader(String::FromUTF8(dir.write("text.xml", "just text"))).isOpened());
+  EXPECT_FALSE(XMLReader(String::FromUTF8(dir.write("cut.xml", "<r><a></r>"))).isOpened());
+  EXPECT_FALSE(XMLReader(String::FromUTF8(dir.write("attr.xml", "<r a=\"1></r>"))).isOpened());
+  XMLReader reader(dir.str("missing.xml"));
+  EXPECT_TRUE(reader.root().isNull());
+  EXPECT_FALSE(XMLReader().isOpened());
+}
+
+TEST(XMLReader, FindsTheFileWithoutRegardToLetterCase) {
+  TempDir dir;
+  dir.write("Robot.XML", "<r/>");
+  EXPECT_TRUE(XMLReader(dir.str("robot.xml")).isOpened());
+}
+
+}  // namespace
