@@ -9,6 +9,7 @@ namespace vantrel {
 using s3d::Array;
 using s3d::ColorF;
 using s3d::int32;
+using s3d::Optional;
 using s3d::String;
 using s3d::Vec2;
 using s3d::Vec3;
@@ -122,10 +123,10 @@ struct PmdData {
     rigidBodies.clear();
     joints.clear();
   }
-  // Index of the first bone whose name equals name exactly, or -1.
-  int32 findBone(const String& name) const {
+  // Index of the first bone whose name equals boneName exactly, or -1.
+  int32 findBone(const String& boneName) const {
     for (size_t i = 0; i < bones.size(); ++i)
-      if (bones[i].name == name) return static_cast<int32>(i);
+      if (bones[i].name == boneName) return static_cast<int32>(i);
     return -1;
   }
 };

@@ -1,0 +1,116 @@
+#include "app/main_scene.h"
+
+#include <algorithm>
+
+#include "app/message.h"
+#include "platform/file_system.h"
+#include "platform/kit/dialog.h"
+#include "platform/kit/input.h"
+#include "platform/kit/system.h"
+#include "platform/kit/window.h"
+#include "platform/parse.h"
+
+namespace vantrel {
+namespace {
+
+constexpr double kDragRadiansPerPixel = 0.01;
+constexpr double kHalfPi = 1.5707963267948966;
+
+const char16_t* const kPanelButtons[] = {u"bt_open1", u"bt_open2", u"bt_open3"};
+
+void togglePanel(Data& data, size_t panel) {
+  data.panelVisible[panel] = !data.panelVisible[panel];
+  data.guis[panel].show(data.panelVisible[panel]);
+}
+
+void updateCamera(Data& data, const s3d::Point& p) {
+  const s3d::int32 wheel = s3d::MouseWheel();
+  if (wheel != 0) data.cameraDistance = std::max(0.0, data.cameraDistance + wheel);
+
+  if (s3d::MouseR.pressed()) {
+    if (!data.dragStart) {
+      data.dragStart = p;
+    } else {
+      data.cameraAngles.y = data.dragBaseAngles.y - (p.x - data.dragStart->x) * kDragRadiansPerPixel;
+      data.cameraAngles.x =
+          std::clamp(data.dragBaseAngles.x + (p.y - data.dragStart->y) * kDragRadiansPerPixel, -kHalfPi, kHalfPi);
+    }
+  } else if (data.dragStart) {
+    data.dragBaseAngles = data.cameraAngles;
+    data.dragStart.reset();
+  }
+}
+
+}  // namespace
+
+String makeAmbientText(s3d::int32 whole, const String& twoDigits) { return s3d::ToString(whole) + u"." + twoDigits; }
+
+void MainScene::init() {
+  for (size_t i = 0; i < kPanelCount; ++i) data->guis[i].show(data->panelVisible[i]);
+}
+
+void MainScene::update() {
+  Data& d = *data;
+  s3d::GUI& mainPanel = d.guis[kMainPanel];
+  s3d::GUI& previewPanel = d.guis[kPreviewPanel];
+
+  updateCamera(d, s3d::CursorPos());
+
+  const bool rotating = previewPanel.checkBox(u"cb_rot").checked(0);
+  if (rotating) {
+    d.rotationAngle += 0.01;
+    d.rotationAngle += s3d::Pi / 1800.0;
+  }
+
+  mainPanel.text(u"tx_fps").text = s3d::ToString(s3d::CurrentFPS());
+  mainPanel.text(u"tx_counter").text = s3d::ToString(static_cast<s3d::int64>(s3d::System::FrameCount()));
+
+  if (const s3d::GUISlider& slider = previewPanel.slider(u"sl_amb"); slider.hasChanged) {
+    const s3d::int32 v = slider.valueInt();
+    previewPanel.text(u"tx_amb").text = makeAmbientText(v / 100, s3d::Pad(v % 100, 2, u'0'));
+    s3d::SetAmbientLight(ColorF(v * 0.01, v * 0.01, v * 0.01, 1.0));
+  }
+
+  if (s3d::KeyF1.clicked()) {
+    s3d::System::LaunchFile(s3d::FileSystem::ParentPath(s3d::FileSystem::ModulePath()) + u"readme.txt", u"open", u"");
+  }
+
+  for (size_t i = 1; i <= 3; ++i) {
+    if (mainPanel.button(kPanelButtons[i - 1]).pushed) togglePanel(d, i);
+  }
+  if (s3d::KeyF9.clicked()) togglePanel(d, kMainPanel);
+
+  if (const s3d::GUICheckBox& wire = previewPanel.checkBox(u"cb_wire"); wire.hasChanged) {
+    s3d::SetDeferredRasterizerState(wire.checked(0) ? s3d::RasterizerState::WireframeCullNone()
+                                                    : s3d::RasterizerState::SolidCullBack());
+  }
+
+  if (previewPanel.button(u"bt_bgc").pushed) {
+    if (const auto color = s3d::ColorDialog()) s3d::SetBackgroundColor(*color);
+  }
+
+  if (mainPanel.button(u"bt_clear").pushed || s3d::KeyDelete.clicked()) clearModels();
+
+  if (mainPanel.button(u"bt_open").pushed) {
+    const auto path = s3d::OpenFileDialog({{u"Model(*.mqo)", u"*.mqo"}, {u"All", u"*.*"}}, u"", u"開く");
+    if (path) loadModel(*path);
+  }
+
+  if (s3d::HasDroppedFiles()) {
+    for (const String& path : s3d::TakeDroppedFilePaths()) loadModel(path);
+  }
+
+  // the states are this frame's: a clear above does not take back a push of "bt_make"
+  if (mainPanel.button(u"bt_make").pushed) postMessage(d, exportPmd() ? u"出力しました" : u"失敗しました");
+
+  for (PreviewModel& preview : d.previews) {
+    if (!preview.modelIndex) continue;
+    const Quaternion pose = Quaternion::RotateY(rotating ? d.rotationAngle : 0.0);
+    for (ModelNode& node : preview.nodes) node.poseRotation = pose;
+    preview.updatePreviewTransforms();
+  }
+
+  d.messages.update();
+}
+
+}  // namespace vantrel

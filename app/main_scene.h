@@ -1,0 +1,35 @@
+// The main scene: input, the load, clear and export actions, and the 3D preview.
+#pragma once
+
+#include "app/scene_base.h"
+#include "platform/kit/graphics3d.h"
+#include "pmd/load_model.h"
+
+namespace vantrel {
+
+class MainScene : public SceneBase {
+ public:
+  void init() override;
+  void update() override;
+  void draw() const override;
+
+  void clearModels();
+  // Replaces the held model by the one converted from path; a popup tells the outcome.
+  void loadModel(const String& path);
+  // True when the held model was written to the path chosen in the save dialog.
+  bool exportPmd();
+};
+
+// "0.50" for (0, "50"): the whole part, a point and the two-digit remainder.
+String makeAmbientText(s3d::int32 whole, const String& twoDigits);
+// The conversion's options as the panels show them now.
+LoadOptions readLoadOptions(Array<s3d::GUI>& guis);
+// The light 0 a document's directional light gives.
+s3d::Light lightFromMqo(const MqoLight& light);
+// The orbit camera for pitch angles.x, yaw angles.y at distance around (0, 10, 0).
+s3d::Camera orbitCamera(const Vec3& angles, double distance);
+// min(1, max(0, ambient + diffuse + emission)) per channel, alpha 1.
+ColorF previewColor(const ModelMaterial& material);
+void drawGrid();
+
+}  // namespace vantrel

@@ -1,0 +1,70 @@
+#include "app/main_scene.h"
+
+#include "app/message.h"
+#include "platform/kit/dialog.h"
+#include "pmd/export.h"
+
+namespace vantrel {
+namespace {
+
+constexpr double kScales[] = {1.0, 0.125, 0.1};
+
+}  // namespace
+
+LoadOptions readLoadOptions(Array<s3d::GUI>& guis) {
+  LoadOptions options;
+  options.doubleSided = guis[kInputPanel].checkBox(u"cb_dblface").checked(0);
+  const uint32 scaleItem = guis[kMainPanel].radioButton(u"rb_deci").checkedItem.value_or(1);
+  options.scale = kScales[std::min<size_t>(scaleItem, std::size(kScales) - 1)];
+  options.cutting = static_cast<s3d::int32>(guis[kInputPanel].radioButton(u"rb_cutting").checkedItem.value_or(2));
+  return options;
+}
+
+s3d::Light lightFromMqo(const MqoLight& light) {
+  s3d::Light result;
+  result.diffuse = ColorF(light.color.r, light.color.g, light.color.b, 1.0);
+  result.position = {0, 0, 0};
+  result.direction = {light.dir.x, light.dir.y, -light.dir.z};
+  result.range = 0.0;
+  result.attenuation = 0.0;
+  result.spot = 0.0;
+  result.type = s3d::LightType::Directional;
+  return result;
+}
+
+void MainScene::clearModels() {
+  data->models.clear();
+  data->previews.clear();
+  data->setMakeEnabled(false);
+}
+
+void MainScene::loadModel(const String& path) {
+  clearModels();
+  ConvertedModel model;
+  MqoDocument document;
+  switch (loadConvertedModel(path, readLoadOptions(data->guis), model, document)) {
+    case LoadStatus::cannotOpen: postMessage(*data, u"オープンに失敗しました"); return;
+    case LoadStatus::notMqoDocument: postMessage(*data, u"ロードに失敗しました"); return;
+    case LoadStatus::loaded: break;
+  }
+  PreviewModel preview = model.buildPreview();
+  preview.modelIndex = static_cast<uint32>(data->models.size());
+  data->models.push_back(model);
+  data->previews.push_back(preview);
+  postMessage(*data, u"表示しました");
+  for (const MqoLight& light : document.scene.dirlights) s3d::SetLight(0, lightFromMqo(light));
+  data->setMakeEnabled(true);
+}
+
+bool MainScene::exportPmd() {
+  if (data->models.empty()) return false;
+  s3d::GUI& outputPanel = data->guis[kOutputPanel];
+  const ExportOptions options{outputPanel.checkBox(u"cb_settings").checked(0),
+                              outputPanel.checkBox(u"cb_comment").checked(0)};
+  const PmdData pmd = buildExportData(data->models.front(), options);
+  const auto path = s3d::SaveFileDialog({{u"pmdファイル(*.pmd)", u"*.pmd"}}, u"", u"名前をつけて保存");
+  if (!path) return false;
+  return writePmdFile(pmd, *path).written;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,28 @@
+// The start scene: fonts, window, camera, ambient light and the four option panels.
+#pragma once
+
+#include "app/scene_base.h"
+#include "platform/kit/font.h"
+#include "platform/kit/gui.h"
+
+namespace vantrel {
+
+class Startup : public SceneBase {
+ public:
+  void init() override;
+  void update() override;
+  void draw() const override;
+};
+
+s3d::DrawableString makeWaitText(const s3d::Font& font);
+
+// The panels with every widget in order, titled, not yet placed.
+s3d::GUI makeMainPanel();
+s3d::GUI makeInputPanel();
+s3d::GUI makePreviewPanel();  // sets the ambient light to match the slider's start
+s3d::GUI makeOutputPanel();
+
+// Top-left corner of panel index of that size in a client area of that size.
+s3d::Point panelPosition(size_t index, s3d::Size panel, s3d::Size client);
+
+}  // namespace vantrel

@@ -1,0 +1,125 @@
+#include "convert/convert_document.h"
+
+#include <unordered_map>
+
+#include "convert/part_mesh.h"
+#include "platform/file_system.h"
+#include "platform/parse.h"
+
+namespace vantrel {
+
+ConvertOptions parseConvertOptions(const Array<String>& options) {
+  ConvertOptions result;
+  for (const String& option : options) {
+    if (option == u"addFaceForDouble") {
+      result.doubleSided = true;
+    } else if (option.startsWith(u"cut")) {
+      result.cutMode = s3d::ParseInt(std::u16string_view(option).substr(3));
+    }
+  }
+  return result;
+}
+
+ModelMaterial makeModelMaterial(const MqoMaterial& m) {
+  ModelMaterial result;
+  result.ambient = {m.amb * m.amb_col.r, m.amb * m.amb_col.g, m.amb * m.amb_col.b, m.amb_col.a};
+  result.diffuse = {m.dif * m.col.r, m.dif * m.col.g, m.dif * m.col.b, m.col.a};
+  result.specular = {m.spc * m.spc_col.r, m.spc * m.spc_col.g, m.spc * m.spc_col.b, m.spc_col.a};
+  result.emission = {m.emi * m.col.r, m.emi * m.col.g, m.emi * m.col.b, m.col.a};
+  result.shininess = static_cast<float>(m.power);
+  result.name = m.name;
+  result.texture = m.tex.value_or(String());
+  result.bump = m.bump.value_or(String());
+  if (m.ex) {
+    result.toon = m.ex->toon;
+    result.edge = m.ex->edge;
+  } else {
+    result.toon = -1;
+    result.edge = 0;
+  }
+  return result;
+}
+
+String textureImagePath(const String& textureFolder, const String& name) {
+  if (name.indexOf(u':') == 1) return name;
+  const String candidates[] = {textureFolder + u"/" + name, textureFolder + u"/Texture/" + name};
+  for (const String& candidate : candidates) {
+    // names come from Windows: the file may differ in letter case or use "\"
+    if (Optional<String> found = s3d::FileSystem::Resolve(candidate)) return *found;
+  }
+  return s3d::FileSystem::ParentPath(textureFolder) + u"Texture/" + name;
+}
+
+s3d::DynamicTexture loadMaterialTexture(const MqoMaterial& material, const String& textureFolder) {
+  if (material.tex) {
+    const s3d::Image image(textureImagePath(textureFolder, *material.tex));
+    if (!image.isEmpty()) {
+      s3d::DynamicTexture texture(image);
+      if (!texture.isEmpty()) return texture;
+    }
+  }
+  return s3d::DynamicTexture(32, 32, s3d::Color(255, 255, 255, 255));
+}
+
+bool ConvertedModel::convertDocument(const MqoDocument& document, double scale, const Array<String>& options) {
+  clear();
+  const ConvertOptions opts = parseConvertOptions(options);
+  path = document.path;
+  const String textureFolder = s3d::FileSystem::ParentPath(path);
+
+  materials.reserve(document.materials.size());
+  textures.reserve(document.materials.size());
+  for (const MqoMaterial& material : document.materials) {
+    materials.push_back(makeModelMaterial(material));
+    textures.push_back(loadMaterialTexture(material, textureFolder));
+  }
+
+  // the last part seen at each depth: the parent of the next part one level deeper
+  std::unordered_map<int32, int32> lastAtDepth;
+  parts.reserve(document.objects.size());
+  meshes.reserve(document.objects.size());
+  for (const MqoObject& object : document.objects) {
+    const int32 i = static_cast<int32>(parts.size());
+    ModelPart part;
+    part.name = object.name;
+    part.depth = object.depth;
+    part.scale = object.scale;
+    part.position = flipZ(object.translation) * scale;
+    const double roll = s3d::Radians(object.rotation.z);
+    const double pitch = -s3d::Radians(object.rotation.y);
+    const double yaw = -s3d::Radians(object.rotation.x);
+    part.rotationAngles = {roll, pitch, yaw};
+    part.rotation = Quaternion::RollPitchYaw(roll, pitch, yaw);
+
+    part.parent = -1;
+    if (object.depth >= 1) {
+      if (auto it = lastAtDepth.find(object.depth - 1); it != lastAtDepth.end()) part.parent = it->second;
+    }
+    part.tail = 0;
+    if (part.parent >= 0 && parts[static_cast<size_t>(part.parent)].tail <= 0) {
+      parts[static_cast<size_t>(part.parent)].tail = i;
+    }
+    lastAtDepth[object.depth] = i;
+
+    // cutting works from the object as read, so the document needs no copy
+    buildPartMesh(part, object, document.materials, opts.cutMode, opts.doubleSided, scale);
+    meshes.push_back(s3d::DynamicMesh(part.meshData));
+    parts.push_back(std::move(part));
+  }
+  return updateWorldTransforms();
+}
+
+bool ConvertedModel::updateWorldTransforms() {
+  const size_t count = parts.size();
+  for (ModelPart& part : parts) {
+    const bool hasParent = part.parent >= 0 && static_cast<size_t>(part.parent) < count;
+    const ModelPart& p = hasParent ? parts[static_cast<size_t>(part.parent)] : root;
+    const Vec3 parentPosition = p.bindPosition;
+    const Quaternion parentRotation = p.bindRotation;
+    part.bindPosition = parentPosition + s3d::ToVec3(parentRotation.rotate(s3d::ToFloat3(part.position)));
+    part.bindRotation = part.rotation * parentRotation;
+  }
+  return true;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,29 @@
+// The pieces of a document's conversion that stand on their own.
+#pragma once
+
+#include "convert/converted_model.h"
+#include "mqo/document.h"
+
+namespace vantrel {
+
+struct ConvertOptions {
+  bool doubleSided = false;  // "addFaceForDouble"
+  int32 cutMode = 0;         // "cut" followed by the mode; the last one wins
+};
+
+// Other option strings are ignored; "addFaceForDouble" is matched exactly.
+ConvertOptions parseConvertOptions(const Array<String>& options);
+
+// Everything of the model material but its texture image.
+ModelMaterial makeModelMaterial(const MqoMaterial& material);
+
+// The file a material's texture name stands for: a name with a drive letter as written,
+// else beside the MQO file, in "Texture" beside it, or in "Texture" beside its folder.
+// textureFolder is the MQO file's folder with its trailing "/".
+String textureImagePath(const String& textureFolder, const String& name);
+
+// The texture of a material; 32 x 32 opaque white when it names none or its image
+// cannot be read.
+s3d::DynamicTexture loadMaterialTexture(const MqoMaterial& material, const String& textureFolder);
+
+}  // namespace vantrel

@@ -1,0 +1,165 @@
+// The Scene and Object chunks, and skipping blocks no reader reads.
+#include <array>
+
+#include "mqo/line_parsers.h"
+#include "mqo/reader.h"
+#include "platform/parse.h"
+
+namespace vantrel {
+namespace {
+
+// The first count tokens of a line (fewer when it has fewer); returns how many it has in all.
+template <std::size_t N>
+std::size_t tokensOf(TextView line, std::array<TextView, N>& out) {
+  BlankTokens tokens(line);
+  TextView token;
+  std::size_t count = 0;
+  while (tokens.next(token)) {
+    if (count < N) out[count] = token;
+    ++count;
+  }
+  return count;
+}
+
+// Inner blocks of a light: "dir x y z" and "color r g b" lines, up to a closing line.
+// False when the input ended inside it.
+bool readLightInnerBlock(MqoLight& light, s3d::TextReader& reader, String& line) {
+  std::array<TextView, 4> t;
+  while (reader.readLine(line)) {
+    const TextView trimmed = trimView(line);
+    if (holds(trimmed, u'}')) return true;
+    if (tokensOf(trimmed, t) < 4) continue;
+    const Vec3 v{realOf(t[1]), realOf(t[2]), realOf(t[3])};
+    if (t[0] == u"dir") light.dir = v;
+    else if (t[0] == u"color") light.color = ColorF(v.x, v.y, v.z, 1.0);
+  }
+  return false;
+}
+
+// One "dirlights" block gives one light, whatever number of inner blocks it holds.
+// False when the input ended inside it.
+bool readLightBlock(MqoScene& scene, s3d::TextReader& reader, String& line) {
+  MqoLight light;
+  while (reader.readLine(line)) {
+    const TextView trimmed = trimView(line);
+    if (holds(trimmed, u'}')) {
+      scene.dirlights.push_back(light);
+      return true;
+    }
+    if (holds(trimmed, u'{') && !readLightInnerBlock(light, reader, line)) return false;
+  }
+  return false;
+}
+
+// Lines up to the first closing line, each handed to add; false when the input ended first.
+template <class Add>
+bool readListBlock(s3d::TextReader& reader, String& line, Add add) {
+  while (reader.readLine(line)) {
+    const TextView trimmed = trimView(line);
+    if (holds(trimmed, u'}')) return true;
+    add(trimmed);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool readSceneChunk(MqoDocument& document, s3d::TextReader reader) {
+  MqoScene& scene = document.scene;
+  String line;
+  std::array<TextView, 4> t;
+  while (reader.readLine(line)) {
+    const TextView trimmed = trimView(line);
+    if (holds(trimmed, u'}')) return false;
+    const std::size_t count = tokensOf(trimmed, t);
+    if (count < 2) continue;
+    if (t[0] == u"dirlights") {
+      if (!readLightBlock(scene, reader, line)) return true;
+    } else if (t[0] == u"head") {
+      scene.head = realOf(t[1]);
+    } else if (t[0] == u"ortho") {
+      scene.ortho = s3d::ParseInt(t[1]);
+    } else if (t[0] == u"zoom2") {
+      scene.zoom2 = realOf(t[1]);
+    } else if (t[0] == u"amb" && count >= 4) {
+      scene.amb = ColorF(realOf(t[1]), realOf(t[2]), realOf(t[3]), 1.0);
+    }
+  }
+  return true;
+}
+
+bool readObjectChunk(MqoObject& object, s3d::TextReader reader) {
+  struct IntKey {
+    std::u16string_view key;
+    int32 MqoObject::*field;
+  };
+  static constexpr IntKey kIntKeys[] = {
+      {u"uid", &MqoObject::uid},         {u"depth", &MqoObject::depth},     {u"folding", &MqoObject::folding},
+      {u"visible", &MqoObject::visible}, {u"locking", &MqoObject::locking}, {u"shading", &MqoObject::shading},
+      {u"color_type", &MqoObject::color_type},
+  };
+  struct Vec3Key {
+    std::u16string_view key;
+    Vec3 MqoObject::*field;
+  };
+  static constexpr Vec3Key kVec3Keys[] = {
+      {u"scale", &MqoObject::scale}, {u"rotation", &MqoObject::rotation}, {u"translation", &MqoObject::translation}};
+
+  String line;
+  std::array<TextView, 2> t;
+  while (reader.readLine(line)) {
+    const TextView trimmed = trimView(line);
+    if (holds(trimmed, u'}')) return false;
+    if (holds(trimmed, u"BVertex ")) return true;
+    const std::size_t count = tokensOf(trimmed, t);
+    if (count == 0) continue;
+    const TextView key = t[0];
+    bool known = false;
+    for (const IntKey& k : kIntKeys) {
+      if (key != k.key) continue;
+      known = true;
+      if (count >= 2) object.*k.field = s3d::ParseInt(t[1]);
+    }
+    for (const Vec3Key& k : kVec3Keys) {
+      if (key != k.key) continue;
+      known = true;
+      if (count >= 4) object.*k.field = parseKeyVec3Trimmed(trimmed);
+    }
+    if (known) continue;
+    if (key == u"facet") {
+      if (count >= 2) object.facet = realOf(t[1]);
+    } else if (key == u"color") {
+      if (count >= 4) {
+        const Vec3 c = parseKeyVec3Trimmed(trimmed);
+        object.color = ColorF(c.x, c.y, c.z, 1.0);
+      }
+    } else if (key == u"vertex") {
+      const bool closed =
+          readListBlock(reader, line, [&](TextView l) { object.vertices.push_back(parseVec3Trimmed(l)); });
+      if (!closed) return true;
+    } else if (key == u"face") {
+      const bool closed =
+          readListBlock(reader, line, [&](TextView l) { object.faces.push_back(parseFaceTrimmed(l)); });
+      if (!closed) return true;
+    } else if (key == u"vertexattr" || holds(trimmed, u'{')) {
+      if (skipBlock(reader)) return true;
+    }
+  }
+  return true;
+}
+
+// Depth counts open blocks; a line holding both braces opens and closes one.
+bool skipBlock(s3d::TextReader reader) {
+  String line;
+  s3d::int64 depth = 1;
+  while (reader.readLine(line)) {
+    const bool opens = holds(line, u'{');
+    const bool closes = holds(line, u'}');
+    if (opens == closes) continue;
+    depth += opens ? 1 : -1;
+    if (depth == 0) return false;
+  }
+  return true;
+}
+
+}  // namespace vantrel

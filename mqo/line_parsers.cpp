@@ -1,0 +1,142 @@
+#include "mqo/line_parsers.h"
+
+#include <array>
+
+#include "mqo/attribute_scanner.h"
+#include "mqo/reader.h"
+#include "platform/parse.h"
+
+namespace vantrel {
+namespace {
+
+// Up to three reals from the tokens, in order; missing ones stay 0.
+Vec3 vec3FromTokens(BlankTokens tokens) {
+  double xyz[3] = {0, 0, 0};
+  TextView token;
+  for (int i = 0; i < 3 && tokens.next(token); ++i) xyz[i] = realOf(token);
+  return {xyz[0], xyz[1], xyz[2]};
+}
+
+// Reals of the blank-separated tokens of a capture; count is how many there are.
+template <std::size_t N>
+std::size_t realsOf(TextView capture, std::array<double, N>& out) {
+  BlankTokens tokens(capture);
+  TextView token;
+  std::size_t count = 0;
+  while (tokens.next(token)) {
+    if (count < N) out[count] = realOf(token);
+    ++count;
+  }
+  return count;
+}
+
+// The elements of a list, each taken from the tokens by next(tokens, element), stored in out
+// with one allocation of the right size: a face's lists are the bulk of a big model's memory.
+template <class T, class Next>
+void fillList(TextView capture, Array<T>& out, Next next) {
+  constexpr std::size_t kOnStack = 32;
+  T buffer[kOnStack];
+  std::size_t count = 0;
+  BlankTokens tokens(capture);
+  while (count < kOnStack && next(tokens, buffer[count])) ++count;
+  if (count < kOnStack) {
+    out.assign(buffer, buffer + count);
+    return;
+  }
+  out.reserve(count + tokens.countLeft());
+  out.assign(buffer, buffer + count);
+  for (T element; next(tokens, element);) out.push_back(element);
+}
+
+bool nextInteger(BlankTokens& tokens, int32& out) { return tokens.nextInteger(out); }
+bool nextReal(BlankTokens& tokens, double& out) { return tokens.nextReal(out); }
+
+// a (u, v) pair needs both tokens; an odd last token is dropped
+bool nextPair(BlankTokens& tokens, Vec2& out) {
+  double u = 0;
+  double v = 0;
+  if (!tokens.nextReal(u) || !tokens.nextReal(v)) return false;
+  out = {u, v};
+  return true;
+}
+
+}  // namespace
+
+// vertex line: x y z [anything]; blanks are runs of spaces and tabs.
+Vec3 parseVec3Trimmed(TextView line) { return vec3FromTokens(BlankTokens(line)); }
+
+// key line: key x y z [anything].
+Vec3 parseKeyVec3Trimmed(TextView line) {
+  BlankTokens tokens(line);
+  TextView key;
+  if (!tokens.next(key)) return {};
+  return vec3FromTokens(tokens);
+}
+
+// face line: [count] attribute*, attribute = name "(" value ")" in any order;
+// V(int*) M(digits) UID(digits) UV(real*) CRS(real*), others ignored.
+MqoFace parseFaceTrimmed(TextView line) {
+  static constexpr AttributeSpec kAttributes[] = {
+      {u"V", ValueShape::Text},   {u"M", ValueShape::Digits}, {u"UID", ValueShape::Digits},
+      {u"UV", ValueShape::Text},  {u"CRS", ValueShape::Text},
+  };
+  std::optional<TextView> values[std::size(kAttributes)];
+  scanAttributes(line, kAttributes, values);
+
+  MqoFace face;
+  if (values[0]) fillList(*values[0], face.vertexIndices, nextInteger);
+  if (values[1]) face.material = s3d::ParseInt(*values[1]);
+  if (values[2]) face.uid = s3d::ParseInt(*values[2]);
+  if (values[3]) fillList(*values[3], face.uvs, nextPair);
+  if (values[4]) fillList(*values[4], face.crs, nextReal);
+  return face;
+}
+
+// material line: ["name"] attribute*, in any order; the name must open the line.
+MqoMaterial parseMaterialTrimmed(TextView line) {
+  enum { kShader, kDbls, kCol, kSpcCol, kAmbCol, kDif, kAmb, kEmi, kSpc, kPower, kReflect, kRefract, kTex, kAplane, kBump };
+  static constexpr AttributeSpec kAttributes[] = {
+      {u"shader", ValueShape::Digits}, {u"dbls", ValueShape::Digits},  {u"col", ValueShape::Text},
+      {u"spc_col", ValueShape::Text},  {u"amb_col", ValueShape::Text}, {u"dif", ValueShape::Text},
+      {u"amb", ValueShape::Text},      {u"emi", ValueShape::Text},     {u"spc", ValueShape::Text},
+      {u"power", ValueShape::Text},    {u"reflect", ValueShape::Text}, {u"refract", ValueShape::Text},
+      {u"tex", ValueShape::Quoted},    {u"aplane", ValueShape::Quoted}, {u"bump", ValueShape::Quoted},
+  };
+  std::optional<TextView> values[std::size(kAttributes)];
+  scanAttributes(line, kAttributes, values);
+
+  MqoMaterial m;
+  if (!line.empty() && line[0] == u'"') {
+    const std::size_t close = line.find(u'"', 1);
+    if (close != TextView::npos) m.name = String(line.substr(1, close - 1));
+  }
+  if (values[kShader]) m.shader = s3d::ParseInt(*values[kShader]);
+  if (values[kDbls]) m.dbls = s3d::ParseInt(*values[kDbls]);
+  std::array<double, 4> rgba{};
+  if (values[kCol] && realsOf(*values[kCol], rgba) >= 4) {
+    m.col = ColorF(rgba[0], rgba[1], rgba[2], rgba[3]);
+    m.spc_col = ColorF(rgba[0], rgba[1], rgba[2], m.spc_col.a);
+    m.amb_col = ColorF(rgba[0], rgba[1], rgba[2], m.amb_col.a);
+  }
+  if (values[kSpcCol] && realsOf(*values[kSpcCol], rgba) >= 3) m.spc_col = ColorF(rgba[0], rgba[1], rgba[2], m.spc_col.a);
+  if (values[kAmbCol] && realsOf(*values[kAmbCol], rgba) >= 3) m.amb_col = ColorF(rgba[0], rgba[1], rgba[2], m.amb_col.a);
+  const std::pair<int, double MqoMaterial::*> reals[] = {
+      {kDif, &MqoMaterial::dif},         {kAmb, &MqoMaterial::amb},     {kEmi, &MqoMaterial::emi},
+      {kSpc, &MqoMaterial::spc},         {kPower, &MqoMaterial::power}, {kReflect, &MqoMaterial::reflect},
+      {kRefract, &MqoMaterial::refract},
+  };
+  for (const auto& [k, field] : reals) {
+    if (values[k]) m.*field = realOf(*values[k]);
+  }
+  if (values[kTex]) m.tex = String(*values[kTex]);
+  if (values[kAplane]) m.aplane = String(*values[kAplane]);
+  if (values[kBump]) m.bump = String(*values[kBump]);
+  return m;
+}
+
+Vec3 parseVec3(const String& line) { return parseVec3Trimmed(trimView(line)); }
+Vec3 parseKeyVec3(const String& line) { return parseKeyVec3Trimmed(trimView(line)); }
+MqoFace parseFaceLine(const String& line) { return parseFaceTrimmed(trimView(line)); }
+MqoMaterial parseMaterialLine(const String& line) { return parseMaterialTrimmed(trimView(line)); }
+
+}  // namespace vantrel

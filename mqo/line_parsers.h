@@ -1,0 +1,14 @@
+// The line parsers over an already trimmed view, for the chunk readers' hot loops.
+#pragma once
+
+#include "mqo/document.h"
+#include "mqo/line_scan.h"
+
+namespace vantrel {
+
+Vec3 parseVec3Trimmed(TextView line);
+Vec3 parseKeyVec3Trimmed(TextView line);
+MqoFace parseFaceTrimmed(TextView line);
+MqoMaterial parseMaterialTrimmed(TextView line);
+
+}  // namespace vantrel

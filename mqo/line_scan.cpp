@@ -1,0 +1,174 @@
+#include "mqo/line_scan.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/parse.h"
+
+namespace vantrel {
+namespace {
+
+bool isTrimmed(char16_t c) { return c <= 0x20 || (c >= 0x7F && c <= 0x9F); }
+bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+}  // namespace
+
+std::size_t findAscii(TextView text, char16_t c, std::size_t from) {
+  if constexpr (std::endian::native != std::endian::little) return text.find(c, from);
+  // the unit c is the byte pair (c, 0): find the byte c, then check its partner and alignment
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size() * 2;
+  for (std::size_t at = from * 2; at < size;) {
+    const void* hit = std::memchr(bytes + at, c, size - at);
+    if (hit == nullptr) return TextView::npos;
+    const std::size_t offset = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - bytes);
+    if (offset % 2 == 0 && bytes[offset + 1] == 0) return offset / 2;
+    at = offset + 1;
+  }
+  return TextView::npos;
+}
+
+TextView trimView(TextView line) {
+  std::size_t b = 0;
+  std::size_t e = line.size();
+  while (b < e && isTrimmed(line[b])) ++b;
+  while (e > b && isTrimmed(line[e - 1])) --e;
+  return line.substr(b, e - b);
+}
+
+bool BlankTokens::next(TextView& token) {
+  const std::size_t n = text_.size();
+  while (pos_ < n && isBlank(text_[pos_])) ++pos_;
+  if (pos_ == n) return false;
+  const std::size_t start = pos_;
+  while (pos_ < n && !isBlank(text_[pos_])) ++pos_;
+  token = text_.substr(start, pos_ - start);
+  return true;
+}
+
+std::size_t BlankTokens::countLeft() const {
+  std::size_t count = 0;
+  bool inToken = false;
+  for (std::size_t i = pos_; i < text_.size(); ++i) {
+    const bool blank = isBlank(text_[i]);
+    if (!blank && !inToken) ++count;
+    inToken = !blank;
+  }
+  return count;
+}
+
+TextView blankToken(TextView text, std::size_t index) {
+  BlankTokens tokens(text);
+  TextView token;
+  for (std::size_t i = 0; tokens.next(token); ++i) {
+    if (i == index) return token;
+  }
+  return {};
+}
+
+bool holdsOutsideQuotes(TextView text, char16_t c) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == c) return true;
+    if (text[i] == u'"') {
+      const std::size_t close = findAscii(text, u'"', i + 1);
+      if (close != TextView::npos) i = close;
+    }
+  }
+  return false;
+}
+
+// [+-] digits [. digits] with at most 15 digits: they fit a double exactly and so does the
+// power of ten, so one division rounds correctly, as strtod does. Returns false for any other
+// text, which then goes to ParseFloat.
+bool plainDecimal(TextView text, double& value) {
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  const bool negative = i < n && text[i] == u'-';
+  if (i < n && (text[i] == u'-' || text[i] == u'+')) ++i;
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  int fraction = 0;
+  bool point = false;
+  for (; i < n; ++i) {
+    const char16_t c = text[i];
+    if (c >= u'0' && c <= u'9') {
+      if (++digits > 15) return false;
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - u'0');
+      fraction += point;
+    } else if (c == u'.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0) return false;
+  value = static_cast<double>(mantissa) / kPow10[fraction];
+  if (negative) value = -value;
+  return true;
+}
+
+double realOf(TextView text) {
+  double value = 0;
+  return plainDecimal(text, value) ? value : s3d::ParseFloat(text);
+}
+
+// Reads a plain decimal while it finds the token's end; anything unusual in the token
+// sends the whole token to ParseFloat.
+bool BlankTokens::nextReal(double& value) {
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const std::size_t n = text_.size();
+  while (pos_ < n && isBlank(text_[pos_])) ++pos_;
+  if (pos_ == n) return false;
+  const std::size_t start = pos_;
+  const bool negative = text_[pos_] == u'-';
+  if (negative || text_[pos_] == u'+') ++pos_;
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  int fraction = 0;
+  bool point = false;
+  bool plain = true;
+  for (; pos_ < n && !isBlank(text_[pos_]); ++pos_) {
+    const char16_t c = text_[pos_];
+    if (c >= u'0' && c <= u'9') {
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - u'0');
+      fraction += point;
+      plain = plain && ++digits <= 15;
+    } else if (c == u'.' && !point) {
+      point = true;
+    } else {
+      plain = false;
+    }
+  }
+  if (!plain || digits == 0) {
+    value = s3d::ParseFloat(text_.substr(start, pos_ - start));
+    return true;
+  }
+  value = static_cast<double>(mantissa) / kPow10[fraction];
+  if (negative) value = -value;
+  return true;
+}
+
+// A decimal without sign or leading zero (ParseInt reads those as octal) fits int32 with up
+// to nine digits.
+bool BlankTokens::nextInteger(s3d::int32& value) {
+  TextView token;
+  if (!next(token)) return false;
+  if (token.size() > 9 || token[0] < u'1' || token[0] > u'9') {
+    value = s3d::ParseInt(token);
+    return true;
+  }
+  s3d::int32 v = 0;
+  for (const char16_t c : token) {
+    if (c < u'0' || c > u'9') {
+      value = s3d::ParseInt(token);
+      return true;
+    }
+    v = v * 10 + (c - u'0');
+  }
+  value = v;
+  return true;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,136 @@
+// The document loop, the Thumbnail, Material and MaterialEx2 chunks, and the final merge.
+#include "mqo/reader.h"
+
+#include "mqo/line_parsers.h"
+#include "platform/parse.h"
+
+namespace vantrel {
+namespace {
+
+// The text between the first two double quotes, or nothing without a pair.
+Optional<TextView> firstQuoted(TextView line) {
+  const std::size_t open = line.find(u'"');
+  if (open == TextView::npos) return s3d::none;
+  const std::size_t close = line.find(u'"', open + 1);
+  if (close == TextView::npos) return s3d::none;
+  return line.substr(open + 1, close - open - 1);
+}
+
+// Lines up to the first holding "}"; an unfinished thumbnail is dropped. True when the input ended.
+bool readThumbnailChunk(MqoDocument& document, s3d::TextReader& reader, String& line) {
+  MqoThumbnail thumbnail;
+  while (reader.readLine(line)) {
+    if (holds(line, u'}')) {
+      document.thumbnail = std::move(thumbnail);
+      return false;
+    }
+    thumbnail.lines.push_back(line);
+  }
+  return true;
+}
+
+// One material per line up to a line with "}" outside quotes: texture paths and names
+// may hold braces. True when the input ended.
+bool readMaterialChunk(MqoDocument& document, s3d::TextReader& reader, String& line) {
+  while (reader.readLine(line)) {
+    const TextView trimmed = trimView(line);
+    if (holdsOutsideQuotes(trimmed, u'}')) return false;
+    document.materials.push_back(parseMaterialTrimmed(trimmed));
+  }
+  return true;
+}
+
+// "Toon a b" / "Edge a b" lines up to a line beginning with "}". True when the input ended.
+bool readShaderParamBlock(MqoMaterialEx& entry, s3d::TextReader& reader, String& line) {
+  while (reader.readLine(line)) {
+    const TextView trimmed = trimView(line);
+    if (beginsWith(trimmed, u"}")) return false;
+    const bool toon = beginsWith(trimmed, u"Toon");
+    if (!toon && !beginsWith(trimmed, u"Edge")) continue;
+    const TextView third = blankToken(trimmed, 2);
+    if (!third.empty()) (toon ? entry.toon : entry.edge) = s3d::ParseInt(third);
+  }
+  return true;
+}
+
+// The lines of one "material" entry up to its closing line. True when the input ended.
+bool readMaterialExEntry(MqoMaterialEx& entry, s3d::TextReader& reader, String& line) {
+  while (reader.readLine(line)) {
+    const TextView trimmed = trimView(line);
+    if (beginsWith(trimmed, u"}")) return false;
+    if (beginsWith(trimmed, u"shadertype") || beginsWith(trimmed, u"shadername")) {
+      const Optional<TextView> quoted = firstQuoted(trimmed);
+      if (quoted) (beginsWith(trimmed, u"shadertype") ? entry.shaderType : entry.shaderName) = String(*quoted);
+    } else if (beginsWith(trimmed, u"shaderparam")) {
+      if (readShaderParamBlock(entry, reader, line)) return true;
+    } else if (beginsWith(trimmed, u"shadermappingparam")) {
+      if (skipBlock(reader)) return true;
+    }
+  }
+  return true;
+}
+
+void mergeMaterialExs(MqoDocument& document) {
+  const std::size_t count = document.materials.size();
+  for (const MqoMaterialEx& ex : document.materialExs) {
+    if (ex.index >= 0 && static_cast<std::size_t>(ex.index) < count) document.materials[ex.index].ex = ex;
+  }
+}
+
+// The top-level lines after the format line; true when the reading must end here.
+bool readTopLevelLine(MqoDocument& document, s3d::TextReader& reader, String& line) {
+  const TextView l = line;
+  if (beginsWith(l, u"Thumbnail")) return readThumbnailChunk(document, reader, line);
+  if (beginsWith(l, u"Scene")) return readSceneChunk(document, reader);
+  if (beginsWith(l, u"BackImage")) return skipBlock(reader);
+  if (beginsWith(l, u"Material ")) return readMaterialChunk(document, reader, line);
+  if (beginsWith(l, u"MaterialEx")) return readMaterialExChunk(document, reader);
+  if (beginsWith(l, u"Object")) {
+    MqoObject object;
+    if (const Optional<TextView> name = firstQuoted(l)) object.name = String(*name);
+    if (readObjectChunk(object, reader)) return true;
+    document.objects.push_back(std::move(object));
+    return false;
+  }
+  if (beginsWith(l, u"Blob") || holds(l, u'{')) return skipBlock(reader);
+  return false;
+}
+
+}  // namespace
+
+bool readMqoDocument(MqoDocument& document, s3d::TextReader reader) {
+  try {
+    String line;
+    if (!reader.isOpened() || !reader.readLine(line) || line != u"Metasequoia Document") return false;
+    reader.readLine(line);
+    while (reader.readLine(line)) {
+      if (beginsWith(line, u"Eof")) break;
+      if (readTopLevelLine(document, reader, line)) break;
+    }
+    mergeMaterialExs(document);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool readMaterialExChunk(MqoDocument& document, s3d::TextReader reader) {
+  String line;
+  while (reader.readLine(line)) {
+    const TextView trimmed = trimView(line);
+    if (beginsWith(trimmed, u"}")) return false;
+    if (!beginsWith(trimmed, u"material")) continue;
+    BlankTokens tokens(trimmed);
+    TextView first;
+    TextView second;
+    if (!tokens.next(first) || !tokens.next(second)) continue;
+    MqoMaterialEx entry;
+    entry.index = s3d::ParseInt(second);
+    const bool ended = readMaterialExEntry(entry, reader, line);
+    document.materialExs.push_back(std::move(entry));
+    if (ended) return true;
+  }
+  return true;
+}
+
+}  // namespace vantrel

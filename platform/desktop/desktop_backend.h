@@ -1,0 +1,80 @@
+// The desktop backend of the kit: SDL2 window and input, Dear ImGui panels and text, OpenGL
+// 3.3 renderer, zenity dialogs, xdg-open.
+//
+// Supported:
+//  [x] Backend::present: the 3D scene, the 2D overlay (texts, rectangles), the panels, then the
+//      swap and a 60 frames-per-second limit
+//  [x] Backend::pollEvents: close button, Escape, SIGTERM (as SDL_QUIT), keys, mouse, wheel, drops;
+//      mouse input over a panel is the GUI's
+//  [x] Backend::updateGui / measurePanel: see gui_panels.h
+//  [x] window title, style (fixed / resizable / frameless, re-centred), client size
+//  [x] modal zenity dialogs; the frame waits while one is open, pumping SDL events only
+//  [x] launching a file with xdg-open
+//  [ ] several windows, high-DPI scaling of the GUI
+#pragma once
+
+#include <memory>
+
+#include "platform/desktop/fonts.h"
+#include "platform/desktop/gui_panels.h"
+#include "platform/desktop/input.h"
+#include "platform/desktop/launch.h"
+#include "platform/desktop/renderer.h"
+#include "platform/desktop/window.h"
+#include "platform/kit/backend.h"
+
+namespace s3d::desktop {
+
+class DesktopBackend final : public Backend {
+ public:
+  DesktopBackend() = default;
+  ~DesktopBackend() override;
+  DesktopBackend(const DesktopBackend&) = delete;
+  DesktopBackend& operator=(const DesktopBackend&) = delete;
+
+  // Window, GL context, ImGui, fonts and renderer, in that order; false when any is missing.
+  bool init();
+  // The reverse order; GL objects go before the context.
+  void shutdown();
+
+  void present(const FrameDraw& frame, const GUIPanels& panels) override;
+  FrameInput pollEvents() override;
+  Array<GUIEvent> updateGui(const GUIPanels& panels, const FrameInput& input) override;
+  Size measurePanel(const GUIPanel& panel) override;
+
+  void setWindowTitle(const String& title) override;
+  void setWindowStyle(WindowType type) override;
+  bool resizeWindow(int32 width, int32 height) override;
+  Size clientSize() const override;
+  void acceptDroppedFiles(bool accept) override;
+
+  Optional<String> openFileDialog(const Array<FileFilter>& filters, const String& defaultPath,
+                                  const String& title) override;
+  Optional<String> saveFileDialog(const Array<FileFilter>& filters, const String& defaultPath,
+                                  const String& title) override;
+  Optional<ColorF> colorDialog(const ColorF& initial) override;
+
+  bool launchFile(const String& path, const String& verb, const String& parameters) override;
+
+ private:
+  void renderOverlayAndPanels(const FrameDraw& frame);
+  void endGuiFrameIfOpen();
+  // While a dialog is open: keep the window answering the X server, handle nothing.
+  void whileDialogOpen();
+  // The keyboard goes back to the window (there may be no window manager to do it).
+  void afterDialog();
+
+  Window window_;
+  Input input_;
+  Renderer renderer_;
+  Fonts fonts_;
+  GuiPanels panels_;
+  Launcher launcher_;
+  std::unique_ptr<ImDrawList> overlay_;
+  bool imguiReady_ = false;
+  bool guiFrameOpen_ = false;
+  uint64 guiFrames_ = 0;
+  bool initialised_ = false;
+};
+
+}  // namespace s3d::desktop

@@ -1,0 +1,32 @@
+#include "platform/kit/font.h"
+
+#include "platform/kit/kit_state.h"
+#include "platform/kit/window.h"
+
+namespace s3d {
+
+Font::Font(int32 size, const String& typeface, FontStyle style)
+    : spec_(std::make_shared<FontSpec>(FontSpec{size, typeface, style, {}})) {}
+
+void Font::setOutlineStyle(const FontOutlineStyle& style) {
+  if (spec_) spec_->outline = style;
+}
+
+void DrawableString::drawCenter(double y, const Color& color, double lineSpacing) const {
+  if (!font) return;
+  detail::Kit().frame.overlay.emplace_back(std::in_place_type<TextDraw>, TextDraw{*font, text, WindowWidth() / 2.0, y, lineSpacing, color});
+}
+
+bool RegisterFontAsset(const String& name, int32 size, const String& typeface, FontStyle style,
+                       const String& /*tags*/, bool /*preload*/) {
+  // backends rasterise lazily from the spec, so registering only records it
+  return detail::Kit().fonts.try_emplace(name, Font(size, typeface, style)).second;
+}
+
+Font FontAsset(const String& name) {
+  auto& fonts = detail::Kit().fonts;
+  const auto found = fonts.find(name);
+  return found == fonts.end() ? Font() : found->second;
+}
+
+}  // namespace s3d

@@ -1,0 +1,37 @@
+// The main loop and start-up of the kit.
+#pragma once
+
+#include "platform/kit/backend.h"
+
+namespace s3d {
+
+// Installs the backend with a fresh kit state (fonts, panels, 3D state, input), runs main
+// and uninstalls it again when main returns. The desktop program's main() is just this.
+void RunApplication(Backend& backend, void (*main)());
+
+// The same installation for code that steps frames itself (tests): the kit state lives as
+// long as the scope.
+class BackendScope {
+ public:
+  explicit BackendScope(Backend& backend);
+  ~BackendScope();
+  BackendScope(const BackendScope&) = delete;
+  BackendScope& operator=(const BackendScope&) = delete;
+};
+
+namespace System {
+
+// Ends a frame: presents what was queued, reads input and runs the GUI update. False when
+// the program must end (close button, Escape).
+bool Update();
+// Frames ended so far (calls of Update).
+uint64 FrameCount();
+// Opens a file with its associated program; the result tells whether it could be started.
+bool LaunchFile(const String& path, const String& verb = u"open", const String& parameters = u"");
+
+}  // namespace System
+
+// Frames counted in the last whole second.
+int32 CurrentFPS();
+
+}  // namespace s3d

@@ -1,0 +1,47 @@
+// The export's steps: build, tip bones, side files, limits, write.
+#include "pmd/export.h"
+
+#include "platform/binary_writer.h"
+#include "platform/file_system.h"
+#include "pmd/build.h"
+#include "pmd/limits.h"
+#include "pmd/settings.h"
+#include "pmd/writer.h"
+
+namespace vantrel {
+
+String exportBasePath(const String& modelPath) {
+  return s3d::FileSystem::ParentPath(modelPath) + u"/" + s3d::FileSystem::BaseName(modelPath);
+}
+
+PmdData buildExportData(const ConvertedModel& model, const ExportOptions& options) {
+  PmdData pmd;
+  model.buildPmdData(pmd);
+  markTipBones(pmd);
+  const String base = exportBasePath(model.path);
+  // the readers' results do not matter: a missing or broken side file leaves the data as is
+  if (options.applySettings) {
+    const String settings = base + u".xml";
+    readBoneSettings(pmd, settings);
+    readIkSettings(pmd, settings);
+    readFrameSettings(pmd, settings);
+    readHeaderSettings(pmd, settings);
+  }
+  if (options.applyComments) {
+    readComment(pmd, base + u"_ja.txt");
+    readEnglishComment(pmd, base + u"_en.txt");
+  }
+  return pmd;
+}
+
+PmdWriteResult writePmdFile(const PmdData& pmd, const String& path) {
+  if (Optional<String> beyond = checkPmdLimits(pmd)) return {false, u"beyond a PMD limit: " + *beyond};
+  s3d::BinaryWriter writer;
+  if (!writer.openReplacing(path)) return {false, u"cannot write " + path + u": cannot create the file"};
+  const bool allWritten = writePmd(pmd, writer);
+  // close() renames the finished temporary file over the target only when every write succeeded
+  if (!writer.close() || !allWritten) return {false, u"cannot write " + path};
+  return {true, {}};
+}
+
+}  // namespace vantrel

@@ -1,0 +1,31 @@
+// The export of a converted model as a PMD file, shared by the application and vantrel-convert.
+// The steps stay separately callable: the application shows its save dialog between
+// buildExportData and writePmdFile (the side files are read before the dialog).
+#pragma once
+
+#include "convert/converted_model.h"
+#include "pmd/pmd_data.h"
+
+namespace vantrel {
+
+struct ExportOptions {
+  bool applySettings = false;  // read base path + ".xml"
+  bool applyComments = false;  // read base path + "_ja.txt" and "_en.txt"
+};
+
+// Parent folder + "/" + base name of the model's path ("/m//robot" for "/m/robot.mqo").
+String exportBasePath(const String& modelPath);
+
+// buildPmdData, markTipBones, then the settings readers and the comment readers when asked.
+PmdData buildExportData(const ConvertedModel& model, const ExportOptions& options);
+
+struct PmdWriteResult {
+  bool written = false;
+  String reason;  // why nothing was written, when written is false
+};
+
+// Refuses data beyond the file's limits before touching the disk, then writes through a
+// temporary file in the target's folder that replaces the target only when complete.
+PmdWriteResult writePmdFile(const PmdData& pmd, const String& path);
+
+}  // namespace vantrel

@@ -1,0 +1,107 @@
+// The "frames" and "header" sections of the model settings file.
+#include <algorithm>
+
+#include "platform/xml.h"
+#include "pmd/build.h"
+#include "pmd/settings.h"
+#include "pmd/settings_xml.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr size_t kMaxFrames = 255;
+
+// Bones 1 .. n-1 that no "in" element has named yet. Kept as flags: the list is always that
+// range in order, minus the named bones.
+struct RemainingBones {
+  Array<bool> taken;
+  explicit RemainingBones(size_t boneCount) : taken(boneCount, false) {}
+  void take(int32 bone) { taken[static_cast<size_t>(bone)] = true; }
+  Array<int32> list() const {
+    Array<int32> bones;
+    for (size_t i = 1; i < taken.size(); ++i)
+      if (!taken[i]) bones.push_back(static_cast<int32>(i));
+    return bones;
+  }
+};
+
+String generatedFrameName(int32 number) { return makeFrameName(s3d::Pad(number, 3, u'0')); }
+
+struct FrameReader {
+  PmdData& pmd;
+  RemainingBones remaining;
+  int32 counter = 0;
+
+  Array<int32> collectBones(const s3d::XMLElement& element) {
+    Array<int32> bones;
+    forEachChildNamed(element, u"in", [&](const s3d::XMLElement& in) {
+      const int32 bone = pmd.findBone(in.text());
+      if (bone < 0) return;
+      bones.push_back(bone);
+      remaining.take(bone);
+    });
+    return bones;
+  }
+
+  void readFramesElement(const s3d::XMLElement& frames) {
+    forEachChild(frames, [&](const s3d::XMLElement& child) {
+      const String name = child.name();
+      if (name == u"frame") {
+        Array<int32> bones = collectBones(child);
+        const String generated = generatedFrameName(++counter);
+        pmd.frames.push_back({attributeOr(child, u"name", generated), generated, std::move(bones)});
+      } else if (name == u"hide") {
+        collectBones(child);
+      }
+    });
+    const int32 groupSize = intAttribute(frames, u"enum-number", u"0");
+    if (groupSize >= 1) appendAutomaticFrames(static_cast<size_t>(groupSize));
+  }
+
+  // Each "frames" element starts again at the first remaining bone; the total stays within 255.
+  void appendAutomaticFrames(size_t groupSize) {
+    const Array<int32> bones = remaining.list();
+    if (pmd.frames.size() >= kMaxFrames) return;
+    const size_t frameCount =
+        std::min((bones.size() + groupSize - 1) / groupSize, kMaxFrames - pmd.frames.size());
+    for (size_t k = 0; k < frameCount; ++k) {
+      const String generated = generatedFrameName(++counter);
+      const size_t first = k * groupSize;
+      const size_t last = std::min(first + groupSize, bones.size());
+      pmd.frames.push_back({generated, generated,
+                            Array<int32>(bones.begin() + static_cast<std::ptrdiff_t>(first),
+                                         bones.begin() + static_cast<std::ptrdiff_t>(last))});
+    }
+  }
+};
+
+}  // namespace
+
+bool readFrameSettings(PmdData& pmd, const String& path) {
+  s3d::XMLReader xml(path);
+  if (!xml.isOpened()) return false;
+  // the builder's frames go as soon as the file parses, whatever it holds
+  pmd.frames.clear();
+  FrameReader reader{pmd, RemainingBones(pmd.bones.size())};
+  forEachChildNamed(xml.root(), u"frames",
+                    [&](const s3d::XMLElement& frames) { reader.readFramesElement(frames); });
+  return true;
+}
+
+bool readHeaderSettings(PmdData& pmd, const String& path) {
+  s3d::XMLReader xml(path);
+  if (!xml.isOpened()) return false;
+  forEachChildNamed(xml.root(), u"header", [&](const s3d::XMLElement& header) {
+    forEachChild(header, [&](const s3d::XMLElement& entry) {
+      const String name = entry.name();
+      if (name == u"model-name" || name == u"model-name-ja")
+        pmd.name = entry.text();
+      else if (name == u"model-name-en")
+        pmd.englishName = entry.text();
+    });
+  });
+  return true;
+}
+
+}  // namespace vantrel

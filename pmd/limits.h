@@ -1,0 +1,12 @@
+// What a PMD file can hold: counts and field widths.
+#pragma once
+
+#include "pmd/pmd_data.h"
+
+namespace vantrel {
+
+// Empty when every count and every value fits its field of the file; otherwise the first
+// value that does not, naming the limit.
+Optional<String> checkPmdLimits(const PmdData& pmd);
+
+}  // namespace vantrel

@@ -1,0 +1,26 @@
+// Loading an MQO file into a converted model, shared by the application and vantrel-convert.
+#pragma once
+
+#include "convert/converted_model.h"
+#include "mqo/document.h"
+
+namespace vantrel {
+
+// The panels' initial choices: 0.125, projection cutting, single-sided.
+struct LoadOptions {
+  double scale = 0.125;
+  int32 cutting = 2;  // 0 simple, 1 fan, 2 projection
+  bool doubleSided = false;
+};
+
+// "addFaceForDouble" first when double-sided, then "cut" + the mode in two digits.
+Array<String> conversionOptions(const LoadOptions& options);
+
+enum class LoadStatus { loaded, cannotOpen, notMqoDocument };
+
+// Opens the file, reads it into document (a fresh one; its path set to path) and converts it
+// into model. document keeps what was read (the application takes its lights from it).
+LoadStatus loadConvertedModel(const String& path, const LoadOptions& options, ConvertedModel& model,
+                              MqoDocument& document);
+
+}  // namespace vantrel

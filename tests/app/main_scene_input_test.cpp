@@ -1,0 +1,225 @@
+// The main scene's per-frame input: camera, rotation, texts, panels, keys and dialogs.
+#include <gtest/gtest.h>
+
+#include "app_harness.h"
+#include "platform/file_system.h"
+#include "platform/kit/graphics3d.h"
+#include "platform/kit/window.h"
+#include "platform/parse.h"
+
+namespace vantrel {
+namespace {
+
+using s3d::HeadlessBackend;
+using testing::AppHarness;
+
+constexpr double kHalfPi = 1.5707963267948966;
+
+struct MainSceneInput : ::testing::Test {
+  AppHarness app;
+  void SetUp() override {
+    app.startMainScene();
+    app.showPanel(kPreviewPanel);
+  }
+  Data& data() { return app.data(); }
+  void dragTo(s3d::Point p) {
+    app.backend.moveCursor(p);
+    app.frame();
+  }
+};
+
+TEST_F(MainSceneInput, WheelZoomsAndStopsAtZero) {
+  struct Case {
+    double start;
+    Array<s3d::int32> steps;
+    double end;
+  };
+  const Case cases[] = {
+      {50, {1}, 51},
+      {2, {-3}, 0},
+      {2, {-3, -1, 2}, 2},
+      {0, {5}, 5},
+  };
+  for (const Case& c : cases) {
+    data().cameraDistance = c.start;
+    for (s3d::int32 w : c.steps) {
+      app.backend.wheel(w);
+      app.frame();
+    }
+    EXPECT_EQ(data().cameraDistance, c.end) << c.start;
+  }
+}
+
+TEST_F(MainSceneInput, RightDragOrbitsFromWhereItBeganAndClampsThePitch) {
+  const Vec3 start = data().cameraAngles;
+  app.backend.holdKey(s3d::MouseR, true);
+  dragTo({100, 100});  // the first frame only remembers the start
+  EXPECT_EQ(data().dragStart, (s3d::Point{100, 100}));
+  EXPECT_EQ(data().cameraAngles, start);
+
+  dragTo({100, 300});  // 200 px down would be about 2.2618
+  EXPECT_EQ(data().cameraAngles.x, kHalfPi);
+  dragTo({100, 200});  // back up by 100: the whole distance from the start counts
+  EXPECT_DOUBLE_EQ(data().cameraAngles.x, 1.2617993877991494);
+  dragTo({100, 300});
+  app.backend.holdKey(s3d::MouseR, false);
+  dragTo({100, 300});
+  EXPECT_FALSE(data().dragStart);
+  EXPECT_EQ(data().dragBaseAngles.x, kHalfPi);
+
+  app.backend.holdKey(s3d::MouseR, true);
+  dragTo({800, 300});
+  dragTo({100, 300});  // 700 px left: yaw up by 7 radians, not wrapped
+  EXPECT_DOUBLE_EQ(data().cameraAngles.y, start.y + 7.0);
+  EXPECT_EQ(data().cameraAngles.x, kHalfPi);  // the next drag went on from the clamped pitch
+}
+
+TEST_F(MainSceneInput, RotationAddsTwoIncrementsPerCheckedFrame) {
+  app.backend.tickCheckBox(app.panel(kPreviewPanel), u"cb_rot");
+  app.frame();
+  EXPECT_EQ(data().rotationAngle, 0.01 + 0.0017453292519943296);
+  EXPECT_EQ(data().rotationAngle, 0.01174532925199433);
+  app.frame();
+  const double twoFrames = data().rotationAngle;
+  app.backend.tickCheckBox(app.panel(kPreviewPanel), u"cb_rot");
+  app.frames(3);
+  EXPECT_EQ(data().rotationAngle, twoFrames);  // kept while off
+}
+
+TEST_F(MainSceneInput, FrameRateAndCounterTexts) {
+  app.frames(70);  // more than a second at 16 ms a frame
+  EXPECT_EQ(app.panel(kMainPanel).text(u"tx_counter").text, s3d::ToString(static_cast<s3d::int64>(s3d::System::FrameCount())));
+  EXPECT_EQ(app.panel(kMainPanel).text(u"tx_fps").text, s3d::ToString(s3d::CurrentFPS()));
+  EXPECT_EQ(s3d::CurrentFPS(), 63);  // 1008 ms hold 63 frames of 16 ms
+}
+
+TEST_F(MainSceneInput, AmbientSliderWritesTextAndLight) {
+  struct Case {
+    double value;
+    const char16_t* text;
+    double light;
+  };
+  const Case cases[] = {{0, u"0.00", 0.0}, {7, u"0.07", 0.07}, {100, u"1.00", 1.0}, {49.6, u"0.50", 0.5}};
+  for (const Case& c : cases) {
+    app.backend.moveSlider(app.panel(kPreviewPanel), u"sl_amb", c.value);
+    app.frame();
+    EXPECT_EQ(app.panel(kPreviewPanel).text(u"tx_amb").text, c.text);
+    EXPECT_EQ(s3d::GetAmbientLight(), ColorF(c.light, c.light, c.light, 1.0));
+  }
+}
+
+TEST_F(MainSceneInput, AmbientLightIsLeftAloneWithoutAChange) {
+  s3d::SetAmbientLight(ColorF(0.25));
+  app.frames(2);
+  EXPECT_EQ(s3d::GetAmbientLight(), ColorF(0.25));
+}
+
+TEST_F(MainSceneInput, PanelButtonsAndF9ToggleThePanels) {
+  // SetUp pushed "bt_open2" once to show the preview panel; the second push hides it
+  EXPECT_TRUE(data().panelVisible[kPreviewPanel]);
+  app.backend.pushButton(app.panel(kMainPanel), u"bt_open2");
+  app.frame();
+  EXPECT_FALSE(data().panelVisible[kPreviewPanel]);
+  EXPECT_FALSE(app.panel(kPreviewPanel).panel()->shown);
+  EXPECT_FALSE(app.panel(kPreviewPanel).panel()->active);
+  app.backend.pushButton(app.panel(kMainPanel), u"bt_open3");
+  app.frame();
+  EXPECT_FALSE(data().panelVisible[kOutputPanel]);
+
+  app.backend.pressKey(s3d::KeyF9);
+  app.frame();
+  EXPECT_FALSE(app.panel(kMainPanel).panel()->shown);
+  // a hidden panel's buttons report nothing
+  app.backend.pushButton(app.panel(kMainPanel), u"bt_open1");
+  app.frame();
+  EXPECT_FALSE(data().panelVisible[kInputPanel]);
+  app.backend.pressKey(s3d::KeyF9);
+  app.frame();
+  EXPECT_TRUE(app.panel(kMainPanel).panel()->shown);
+  EXPECT_TRUE(app.panel(kMainPanel).panel()->active);
+}
+
+TEST_F(MainSceneInput, F1OpensTheHelpFileBesideTheExecutable) {
+  app.backend.pressKey(s3d::KeyF1);
+  app.frame();
+  ASSERT_EQ(app.backend.launches().size(), 1u);
+  const auto& launch = app.backend.launches()[0];
+  EXPECT_EQ(launch.path, s3d::FileSystem::ParentPath(s3d::FileSystem::ModulePath()) + u"readme.txt");
+  EXPECT_EQ(launch.verb, u"open");
+  EXPECT_EQ(launch.parameters, u"");
+  EXPECT_TRUE(s3d::FileSystem::Exists(launch.path));  // the build copies it there
+  app.frame();
+  EXPECT_EQ(app.backend.launches().size(), 1u);
+}
+
+TEST_F(MainSceneInput, WireframeFollowsTheCheckBoxOnlyWhenItChanges) {
+  const auto meshState = [&] {
+    app.mainScene().loadModel(testing::fixture("no_lights.mqo"));
+    app.frame();
+    app.present();
+    return app.backend.lastFrame().draw.meshes.at(0).rasterizer;
+  };
+  app.backend.tickCheckBox(app.panel(kPreviewPanel), u"cb_wire");
+  app.frame();
+  EXPECT_EQ(meshState(), s3d::RasterizerState::WireframeCullNone());
+  app.backend.tickCheckBox(app.panel(kPreviewPanel), u"cb_wire");
+  app.frame();
+  EXPECT_EQ(meshState(), s3d::RasterizerState::SolidCullBack());
+}
+
+TEST_F(MainSceneInput, BackgroundColourFromTheDialogAndNothingWhenCancelled) {
+  const s3d::Color before = s3d::GetBackgroundColor();
+  app.backend.pushButton(app.panel(kPreviewPanel), u"bt_bgc");  // no answer: cancelled
+  app.frame();
+  EXPECT_EQ(s3d::GetBackgroundColor(), before);
+  app.backend.answerColorDialog(ColorF(1.0, 0.5, 0.0));
+  app.backend.pushButton(app.panel(kPreviewPanel), u"bt_bgc");
+  app.frame();
+  EXPECT_EQ(s3d::GetBackgroundColor(), s3d::Color(255, 128, 0, 255));
+  EXPECT_EQ(app.backend.dialogCalls().size(), 2u);
+}
+
+TEST_F(MainSceneInput, OpenDialogFiltersAndTitle) {
+  app.backend.pushButton(app.panel(kMainPanel), u"bt_open");
+  app.frame();  // cancelled
+  ASSERT_EQ(app.backend.dialogCalls().size(), 1u);
+  const auto& call = app.backend.dialogCalls()[0];
+  EXPECT_EQ(call.kind, HeadlessBackend::DialogKind::Open);
+  EXPECT_EQ(call.filters, (Array<s3d::FileFilter>{{u"Model(*.mqo)", u"*.mqo"}, {u"All", u"*.*"}}));
+  EXPECT_EQ(call.title, u"開く");
+  EXPECT_EQ(call.defaultPath, u"");
+  EXPECT_TRUE(data().models.empty());
+  EXPECT_EQ(data().messages.size(), 0u);
+}
+
+TEST_F(MainSceneInput, DeleteAndClearWithoutAModelChangeNothing) {
+  app.backend.pressKey(s3d::KeyDelete);
+  app.frame();
+  app.backend.pushButton(app.panel(kMainPanel), u"bt_clear");
+  app.frame();
+  EXPECT_TRUE(data().models.empty());
+  EXPECT_FALSE(app.panel(kMainPanel).button(u"bt_make").enabled);
+}
+
+TEST_F(MainSceneInput, DeleteInTheFrameOfAnExportClearsFirst) {
+  app.mainScene().loadModel(testing::fixture("no_lights.mqo"));
+  app.frame();
+  app.backend.pressKey(s3d::KeyDelete);
+  app.backend.pushButton(app.panel(kMainPanel), u"bt_make");
+  app.frame();
+  EXPECT_TRUE(data().models.empty());
+  EXPECT_TRUE(app.backend.dialogCalls().empty());  // no model: no save dialog
+  app.present();
+  const auto texts = app.lastTexts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.back().text, u"失敗しました");
+}
+
+TEST_F(MainSceneInput, ADisabledExportButtonReportsNoPush) {
+  app.backend.pushButton(app.panel(kMainPanel), u"bt_make");
+  app.frame();
+  EXPECT_EQ(data().messages.size(), 0u);
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,193 @@
+#include "convert/cut_polygon.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace vantrel {
+namespace {
+
+using Triangles = Array<Array<int32>>;
+
+MqoObject polygon(const Array<Vec3>& corners) {
+  MqoObject object;
+  object.vertices = corners;
+  MqoFace face;
+  for (size_t i = 0; i < corners.size(); ++i) face.vertexIndices.push_back(static_cast<int32>(i));
+  object.faces.push_back(face);
+  return object;
+}
+
+Triangles cut(const Array<Vec3>& corners, int32 mode) {
+  MqoObject object = polygon(corners);
+  cutPolygon(object, object.faces[0], mode);
+  return object.faces[0].triangles;
+}
+
+Triangles fan(int32 n, int32 origin) {
+  MqoFace face;
+  face.vertexIndices.resize(static_cast<size_t>(n));
+  fanTriangulate(face, origin);
+  return face.triangles;
+}
+
+const Array<Vec3> kSquare{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+const Array<Vec3> kFoldedQuad{{0, 0, 0}, {1, 0, 0}, {1, 1, 1}, {0, 1, 0}};
+const Array<Vec3> kHexagon{{1, 0, 0}, {4, 0, 0}, {2, 1, 0}, {2, 3, 0}, {3, 4, 0}, {1, 4, 0}};
+const Array<Vec3> kLShape{{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}};
+const Array<Vec3> kConvexHexagon{{2, 0, 0}, {4, 1, 0}, {4, 3, 0}, {2, 4, 0}, {0, 3, 0}, {0, 1, 0}};
+
+struct CutCase {
+  const char* name;
+  Array<Vec3> corners;
+  int32 mode;
+  Triangles expected;
+};
+
+class CutTable : public testing::TestWithParam<CutCase> {};
+
+TEST_P(CutTable, GivesTheExpectedTriangles) {
+  EXPECT_EQ(cut(GetParam().corners, GetParam().mode), GetParam().expected);
+}
+
+const Triangles kHexFan0 = {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 5}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Faces, CutTable,
+    testing::Values(
+        CutCase{"TriangleMode0", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 0, {{0, 1, 2}}},
+        CutCase{"TriangleMode1", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 1, {{0, 1, 2}}},
+        CutCase{"TriangleMode2", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 2, {{0, 1, 2}}},
+        CutCase{"NoCornerMode2", {}, 2, {}},
+        CutCase{"OneCornerMode1", {{0, 0, 0}}, 1, {}},
+        CutCase{"TwoCornersMode0", {{0, 0, 0}, {1, 0, 0}}, 0, {}},
+        CutCase{"TwoCornersMode2", {{0, 0, 0}, {1, 0, 0}}, 2, {}},
+        CutCase{"SquareMode0", kSquare, 0, {{0, 1, 2}, {0, 2, 3}}},
+        CutCase{"SquareMode1", kSquare, 1, {{0, 1, 2}, {0, 2, 3}}},
+        CutCase{"SquareMode2", kSquare, 2, {{0, 1, 2}, {0, 2, 3}}},
+        CutCase{"FoldedQuadMode0", kFoldedQuad, 0, {{0, 1, 2}, {0, 2, 3}}},
+        CutCase{"FoldedQuadMode1", kFoldedQuad, 1, {{1, 2, 3}, {1, 3, 0}}},
+        CutCase{"FoldedQuadMode2", kFoldedQuad, 2, {{1, 2, 3}, {1, 3, 0}}},
+        CutCase{"FoldedQuadMode7", kFoldedQuad, 7, {{1, 2, 3}, {1, 3, 0}}},
+        CutCase{"HexagonMode0", kHexagon, 0, kHexFan0},
+        CutCase{"HexagonMode1", kHexagon, 1, kHexFan0},
+        CutCase{"HexagonMode2", kHexagon, 2, {{0, 1, 2}, {5, 0, 2}, {5, 2, 3}, {3, 4, 5}}},
+        CutCase{"HexagonMode7", kHexagon, 7, {{0, 1, 2}, {5, 0, 2}, {5, 2, 3}, {3, 4, 5}}},
+        CutCase{"LShapeFoldedClipLosesToBestFan", kLShape, 2, kHexFan0},
+        CutCase{"ConvexHexagonTakesTheFanExit", kConvexHexagon, 2, kHexFan0}),
+    [](const testing::TestParamInfo<CutCase>& param) { return std::string(param.param.name); });
+
+// exact values: a fused multiply-add in the cutter's build would change the last digits
+TEST(CutPolygon, FoldedQuadScoresAreExact) {
+  EXPECT_EQ(fanScore(kFoldedQuad, 0), 0.5000000000000001);
+  EXPECT_EQ(fanScore(kFoldedQuad, 2), 0.5000000000000001);
+  EXPECT_EQ(fanScore(kFoldedQuad, 1), 0.5773502691896257);
+  EXPECT_EQ(fanScore(kFoldedQuad, 3), 0.5773502691896257);
+}
+
+TEST(CutPolygon, ShapesScoreAsTheirFoldsSay) {
+  for (size_t d = 0; d < 4; ++d) EXPECT_EQ(fanScore(kSquare, d), 1.0);
+  for (size_t d = 0; d < 6; ++d) EXPECT_EQ(fanScore(kHexagon, d), -1.0) << d;
+  EXPECT_EQ(fanScore(kLShape, 0), 1.0);
+  EXPECT_EQ(fanScore({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 0), 2.0);
+}
+
+TEST(FanTriangulate, FansFromTheOriginInCornerOrder) {
+  EXPECT_EQ(fan(5, 3), (Triangles{{3, 4, 0}, {3, 0, 1}, {3, 1, 2}}));
+  EXPECT_EQ(fan(2, 0), Triangles{});
+}
+
+TEST(CutPolygon, EmptiesAnEarlierTriangleList) {
+  MqoObject object = polygon(kSquare);
+  object.faces[0].triangles = {{9, 9, 9}};
+  cutPolygon(object, object.faces[0], 1);
+  EXPECT_EQ(object.faces[0].triangles, (Triangles{{0, 1, 2}, {0, 2, 3}}));
+}
+
+TEST(CutPolygon, CornerOutsideTheVerticesGivesNoTriangles) {
+  for (int32 mode : {0, 1, 2}) {
+    for (int32 bad : {-1, 4, 1 << 30}) {
+      MqoObject object = polygon(kSquare);
+      object.faces[0].vertexIndices[2] = bad;
+      object.faces[0].triangles = {{0, 1, 2}};
+      cutPolygon(object, object.faces[0], mode);
+      EXPECT_TRUE(object.faces[0].triangles.empty()) << "mode " << mode << " index " << bad;
+    }
+  }
+}
+
+// n - 2 triangles of distinct corners in range, each in the face's cyclic order
+void expectValidCut(const Triangles& triangles, size_t n) {
+  ASSERT_EQ(triangles.size(), n - 2);
+  for (const Array<int32>& t : triangles) {
+    ASSERT_EQ(t.size(), 3u);
+    for (int32 c : t) ASSERT_TRUE(c >= 0 && static_cast<size_t>(c) < n);
+    const size_t a = static_cast<size_t>(t[0]), b = static_cast<size_t>(t[1]), c = static_cast<size_t>(t[2]);
+    const size_t ab = (b + n - a) % n, ac = (c + n - a) % n;
+    EXPECT_TRUE(ab > 0 && ab < ac) << t[0] << " " << t[1] << " " << t[2];
+  }
+}
+
+// Star-shaped polygon around the origin in a random plane: simple, of either winding.
+Array<Vec3> randomSimplePolygon(std::mt19937& rng, size_t n) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Array<double> angles;
+  for (size_t i = 0; i < n; ++i) angles.push_back(unit(rng) * 6.283185307179586);
+  std::sort(angles.begin(), angles.end());
+  if (unit(rng) < 0.5) std::reverse(angles.begin(), angles.end());
+  const Vec3 a{unit(rng), unit(rng), unit(rng)};
+  const Vec3 b{unit(rng), -unit(rng), unit(rng)};
+  Array<Vec3> corners;
+  for (double t : angles) {
+    const double r = 0.2 + unit(rng);
+    corners.push_back(a * (r * std::cos(t)) + b * (r * std::sin(t)));
+  }
+  return corners;
+}
+
+TEST(CutPolygon, RandomSimplePolygonsKeepCountRangeAndWinding) {
+  std::mt19937 rng(20160301);
+  for (int round = 0; round < 400; ++round) {
+    const size_t n = 3 + static_cast<size_t>(round % 30);
+    const Array<Vec3> corners = randomSimplePolygon(rng, n);
+    for (int32 mode : {0, 1, 2}) {
+      SCOPED_TRACE(testing::Message() << "round " << round << " mode " << mode);
+      expectValidCut(cut(corners, mode), n);
+    }
+  }
+}
+
+TEST(CutPolygon, DegenerateFacesStillGiveNMinus2Triangles) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const Array<Array<Vec3>> faces{
+      {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+      {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}},
+      {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 0, 0}},
+      {{0, 0, 0}, {1, 0, 0}, {nan, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0.5, 0}},
+      {{0, 0, 0}, {inf, 0, 0}, {1, 1, 0}, {0, 1, 0}, {-inf, 2, 0}, {0, 3, 1}},
+      {{0, 0, 0}, {1e-300, 0, 0}, {1e-300, 1e-300, 0}, {0, 1e-300, 0}, {0, 0, 1e-300}, {1e-300, 0, 1e-300}},
+      {{0, 0, 0}, {1, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 0, 0}}};
+  for (size_t f = 0; f < faces.size(); ++f) {
+    for (int32 mode : {0, 1, 2}) {
+      SCOPED_TRACE(testing::Message() << "face " << f << " mode " << mode);
+      expectValidCut(cut(faces[f], mode), faces[f].size());
+    }
+  }
+}
+
+TEST(CutPolygon, ReadsOnlyTheFacesVertices) {
+  // the face uses vertices 3, 1, 4, 0 of a larger list, in that order
+  MqoObject object;
+  object.vertices = {{0, 1, 0}, {1, 0, 0}, {99, 99, 99}, {0, 0, 0}, {1, 1, 1}};
+  MqoFace face;
+  face.vertexIndices = {3, 1, 4, 0};
+  object.faces.push_back(face);
+  cutPolygon(object, object.faces[0], 1);
+  EXPECT_EQ(object.faces[0].triangles, (Triangles{{1, 2, 3}, {1, 3, 0}}));
+}
+
+}  // namespace
+}  // namespace vantrel

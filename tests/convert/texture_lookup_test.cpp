@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "convert/convert_document.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A 24-bit BMP of width x 1 pixels; the width tells the tests which file was loaded.
+void writeBmp(const fs::path& path, int width) {
+  fs::create_directories(path.parent_path());
+  const int rowBytes = (width * 3 + 3) / 4 * 4;
+  const int fileSize = 54 + rowBytes;
+  std::string b = "BM";
+  auto u32 = [&b](int v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+  };
+  auto u16 = [&b](int v) {
+    b.push_back(static_cast<char>(v & 0xff));
+    b.push_back(static_cast<char>((v >> 8) & 0xff));
+  };
+  u32(fileSize), u32(0), u32(54), u32(40), u32(width), u32(1), u16(1), u16(24);
+  u32(0), u32(rowBytes), u32(2835), u32(2835), u32(0), u32(0);
+  b.append(static_cast<size_t>(rowBytes), '\x80');
+  std::ofstream(path, std::ios::binary) << b;
+}
+
+class TextureLookup : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string pattern = (fs::temp_directory_path() / "vantrel-textures-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    const fs::path models = root_ / "models";
+    writeBmp(models / "beside.bmp", 2);
+    writeBmp(models / "Texture" / "inTexture.bmp", 3);
+    writeBmp(root_ / "Texture" / "above.bmp", 4);
+    writeBmp(models / "Default_Background_IceMountain.bmp", 5);
+    writeBmp(models / "tex" / "a.bmp", 6);
+    writeBmp(models / "both.bmp", 7);
+    writeBmp(models / "Texture" / "both.bmp", 8);
+    std::ofstream(models / "broken.png", std::ios::binary) << "not an image at all";
+  }
+  static void TearDownTestSuite() { fs::remove_all(root_); }
+
+  static String mqoPath() { return String::FromUTF8((root_ / "models" / "model.mqo").string()); }
+
+  static fs::path root_;
+};
+
+fs::path TextureLookup::root_;
+
+struct LookupCase {
+  const char* name;
+  int32 width;
+};
+
+TEST_F(TextureLookup, EachCandidateFindsItsFile) {
+  const LookupCase cases[] = {
+      {"beside.bmp", 2},
+      {"inTexture.bmp", 3},
+      {"above.bmp", 4},
+      {"Default_BackGround_IceMountain.bmp", 5},  // letter case differs from the file's
+      {"tex\\a.bmp", 6},
+      {"both.bmp", 7},  // beside the file comes first
+      {"missing.bmp", 32},
+      {"broken.png", 32},
+      {"C:/t/a.png", 32},
+      {"", 32},  // names the folder itself
+  };
+  MqoDocument document;
+  document.path = mqoPath();
+  for (const LookupCase& c : cases) {
+    MqoMaterial m;
+    m.tex = String::FromUTF8(c.name);
+    document.materials.push_back(m);
+  }
+  document.materials.push_back(MqoMaterial());  // no texture at all
+
+  ConvertedModel model;
+  ASSERT_TRUE(model.convertDocument(document, 1.0, {}));
+  ASSERT_EQ(model.textures.size(), std::size(cases) + 1);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_FALSE(model.textures[i].isEmpty());
+    EXPECT_EQ(model.textures[i].width(), cases[i].width) << cases[i].name;
+    EXPECT_EQ(model.materials[i].texture, String::FromUTF8(cases[i].name));
+  }
+  const s3d::DynamicTexture& white = model.textures.back();
+  ASSERT_EQ(white.width(), 32);
+  ASSERT_EQ(white.height(), 32);
+  for (const s3d::Color& c : white.resource()->image.pixels()) ASSERT_EQ(c, s3d::Color(255, 255, 255, 255));
+}
+
+TEST(TextureImagePath, DriveLetterNamesAreTakenAsWritten) {
+  EXPECT_EQ(textureImagePath(u"/m/", u"C:/t/a.png"), u"C:/t/a.png");
+  EXPECT_EQ(textureImagePath(u"/m/", u"d:\\a.bmp"), u"d:\\a.bmp");
+}
+
+TEST(TextureImagePath, WithoutAFolderTheLastCandidateIsRelative) {
+  EXPECT_EQ(textureImagePath(u"", u"vantrel-no-such-texture.bmp"), u"Texture/vantrel-no-such-texture.bmp");
+  EXPECT_EQ(textureImagePath(u"/vantrel-no-such/models/", u"x.bmp"), u"/vantrel-no-such/Texture/x.bmp");
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,446 @@
+#!/usr/bin/env python3
+"""Drives the real vantrel under Xvfb as a user would, and checks what the screen shows.
+
+usage: drive_vantrel.py SCENARIO --vantrel EXE --convert EXE --xtool EXE --fixtures DIR --artifacts DIR
+
+Scenarios:
+  session     start, panels and grid after the fades, drop a model, F9 twice, export through the
+              save dialog (compared with vantrel-convert), Delete, load through the open dialog,
+              close button -> exit code 0
+  no-zenity   zenity missing from PATH: "開く" reports a cancel, stderr says how to install it,
+              the program goes on and closes cleanly
+Screenshots of the run are kept in the artifacts folder.
+"""
+import argparse
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+WIDTH, HEIGHT = 800, 600
+BACKGROUND = (11, 22, 33)  # the kit's initial background colour
+GRID = (192, 192, 192)
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+    print("ok:", message, flush=True)
+
+
+# ---------------------------------------------------------------- images
+
+class Shot:
+    def __init__(self, width, height, rgb):
+        self.width, self.height, self.rgb = width, height, rgb
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.rgb[i:i + 3])
+
+    def count(self, x0, y0, x1, y1, predicate):
+        n = 0
+        for y in range(max(0, y0), min(self.height, y1)):
+            row = y * self.width * 3
+            for x in range(max(0, x0), min(self.width, x1)):
+                i = row + x * 3
+                if predicate(self.rgb[i], self.rgb[i + 1], self.rgb[i + 2]):
+                    n += 1
+        return n
+
+    def mean_brightness(self, x0, y0, x1, y1):
+        total, n = 0, 0
+        for y in range(y0, y1):
+            for x in range(x0, x1):
+                r, g, b = self.pixel(x, y)
+                total += (r + g + b) / 3
+                n += 1
+        return total / max(n, 1)
+
+    def save_png(self, path):
+        raw = b"".join(b"\0" + self.rgb[y * self.width * 3:(y + 1) * self.width * 3] for y in range(self.height))
+
+        def chunk(kind, data):
+            body = kind + data
+            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n")
+            f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)))
+            f.write(chunk(b"IDAT", zlib.compress(raw, 6)))
+            f.write(chunk(b"IEND", b""))
+
+
+def parse_ppm(data):
+    # P6 <w> <h> <max>\n<rgb bytes>
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":
+            pos = data.index(b"\n", pos) + 1
+            continue
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    pos += 1
+    if fields[0] != b"P6" or int(fields[3]) != 255:
+        raise Failure("unexpected screenshot format")
+    w, h = int(fields[1]), int(fields[2])
+    return Shot(w, h, data[pos:pos + w * h * 3])
+
+
+def close_to(color, r, g, b, tolerance=12):
+    return all(abs(a - c) <= tolerance for a, c in zip(color, (r, g, b)))
+
+
+# ---------------------------------------------------------------- the session
+
+class Session:
+    def __init__(self, args, env_extra=None, path=None):
+        self.args = args
+        self.tmp = tempfile.mkdtemp(prefix="vantrel-desktop-")
+        self.shots = 0
+        self.xvfb = None
+        self.app = None
+        self.window = None
+        home = os.path.join(self.tmp, "home")
+        runtime = os.path.join(self.tmp, "run")
+        os.makedirs(home)
+        os.makedirs(runtime, mode=0o700)
+        self.env = dict(os.environ)
+        for key in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "DBUS_SESSION_BUS_ADDRESS"):
+            self.env.pop(key, None)
+        self.env.update({"HOME": home, "XDG_RUNTIME_DIR": runtime, "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11",
+                         "LIBGL_ALWAYS_SOFTWARE": "1", "VANTREL_DEBUG_LAYOUT": "1", "LC_ALL": "C.UTF-8",
+                         "GSETTINGS_BACKEND": "memory"})
+        if env_extra:
+            self.env.update(env_extra)
+        self.app_env = dict(self.env)
+        if path is not None:
+            self.app_env["PATH"] = path
+        self.stderr_path = os.path.join(self.tmp, "vantrel.stderr")
+
+    # -- processes
+    def start_xvfb(self):
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
+                                      "-nolisten", "tcp", "-noreset"], pass_fds=(write_fd,),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        number = b""
+        deadline = time.time() + 20
+        while not number.endswith(b"\n") and time.time() < deadline:
+            part = os.read(read_fd, 16)
+            if not part:
+                break
+            number += part
+        os.close(read_fd)
+        check(number.strip().isdigit(), "Xvfb started")
+        self.env["DISPLAY"] = ":" + number.strip().decode()
+        self.app_env["DISPLAY"] = self.env["DISPLAY"]
+
+    def start_app(self):
+        self.stderr_file = open(self.stderr_path, "wb")
+        self.app = subprocess.Popen([self.args.vantrel], env=self.app_env, cwd=self.tmp,
+                                    stdout=subprocess.DEVNULL, stderr=self.stderr_file)
+
+    def stop(self):
+        for proc in (self.app, self.xvfb):
+            if proc and proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(10)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def run(self, *argv, timeout=30, check_rc=True):
+        r = subprocess.run(list(argv), env=self.env, capture_output=True, timeout=timeout)
+        if check_rc and r.returncode != 0:
+            raise Failure(f"{argv[0]} failed ({r.returncode}): {r.stderr.decode(errors='replace')}")
+        return r.stdout.decode(errors="replace")
+
+    def xdotool(self, *argv, **kw):
+        return self.run("xdotool", *argv, **kw)
+
+    def find_window(self, name, seconds=20):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            if self.app and self.app.poll() is not None:
+                raise Failure(f"vantrel ended early with {self.app.returncode}:\n{self.stderr_text()}")
+            out = self.xdotool("search", "--name", name, check_rc=False).split()
+            if out:
+                return out[0]
+            time.sleep(0.2)
+        raise Failure(f"no window named {name!r}")
+
+    def stderr_text(self):
+        with open(self.stderr_path, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    # -- what the program shows
+    def screenshot(self, label):
+        data = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"], env=self.env, capture_output=True,
+                              timeout=30, check=True).stdout
+        shot = parse_ppm(data)
+        self.shots += 1
+        os.makedirs(self.args.artifacts, exist_ok=True)
+        shot.save_png(os.path.join(self.args.artifacts, f"{self.args.scenario}-{self.shots:02d}-{label}.png"))
+        return shot
+
+    def layout(self):
+        """The last panel layout the program printed: {title: rect}, {widget id: rect}."""
+        text = self.stderr_text()
+        end = text.rfind("layout end")
+        begin = text.rfind("layout begin", 0, end)
+        panels, widgets = {}, {}
+        if begin < 0:
+            return panels, widgets
+        for line in text[begin:end].splitlines():
+            parts = line.split(" ")
+            if len(parts) >= 8 and parts[1] == "panel":
+                panels[" ".join(parts[7:])] = tuple(int(v) for v in parts[3:7])
+            elif len(parts) == 8 and parts[1] == "widget":
+                widgets[parts[3]] = tuple(int(v) for v in parts[4:8])
+        return panels, widgets
+
+    def wait_layout(self, predicate, what, seconds=10):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            panels, widgets = self.layout()
+            if predicate(panels, widgets):
+                return panels, widgets
+            time.sleep(0.1)
+        raise Failure(f"layout never showed {what}: {self.layout()}")
+
+    def focus(self):
+        self.xdotool("windowfocus", "--sync", self.window, check_rc=False)
+
+    def key(self, name):
+        self.focus()
+        self.xdotool("key", name)
+
+    def click(self, rect):
+        x, y, w, h = rect
+        self.focus()
+        self.xdotool("mousemove", "--window", self.window, str(x + w // 2), str(y + h // 2))
+        time.sleep(0.15)
+        self.xdotool("click", "1")
+        time.sleep(0.15)
+        # park the cursor over the scene, away from the panels
+        self.xdotool("mousemove", "--window", self.window, "300", "300")
+
+    def answer_file_dialog(self, title, path):
+        dialog = self.find_window(title, 30)
+        time.sleep(1.0)
+        self.xdotool("windowfocus", "--sync", dialog, check_rc=False)
+        self.xdotool("type", "--delay", "40", path)
+        time.sleep(0.3)
+        self.xdotool("key", "Return")
+        # a name that exists may need a second confirmation
+        deadline = time.time() + 10
+        while time.time() < deadline:
+            if not self.xdotool("search", "--name", title, check_rc=False).split():
+                return
+            time.sleep(0.3)
+        raise Failure(f"dialog {title!r} stayed open")
+
+    def close_and_wait(self):
+        self.run(self.args.xtool, "close", self.window)
+        try:
+            code = self.app.wait(20)
+        except subprocess.TimeoutExpired:
+            raise Failure("vantrel did not end after the close button")
+        check(code == 0, f"close button ends vantrel with exit code 0 (got {code})")
+
+
+def is_grid(r, g, b):
+    return abs(r - g) < 20 and abs(g - b) < 20 and 120 < r < 230
+
+
+def is_model_red(r, g, b):
+    # the lit red box; the red axis (255, 0, 0) and its antialiased edge have no green or blue
+    return r > 150 and 50 < g < 150 and 50 < b < 150 and r - g > 80
+
+
+def is_white(r, g, b):
+    return r > 230 and g > 230 and b > 230
+
+
+def panel_is_drawn(shot, rect):
+    x, y, w, h = rect
+    return shot.mean_brightness(x + 2, y + 2, x + w - 2, y + h - 2) > 150
+
+
+def check_start(s):
+    s.window = s.find_window("Vantrel")
+    deadline = time.time() + 15
+    title = ""
+    while time.time() < deadline:
+        title = s.xdotool("getwindowname", s.window).strip()
+        if title != "Vantrel":  # the name SDL opens the window with, before the start scene sets it
+            break
+        time.sleep(0.1)
+    check(title == "Vantrel α5", f"window title is 'Vantrel α5' ({title!r})")
+    geometry = s.xdotool("getwindowgeometry", s.window)
+    check(f"{WIDTH}x{HEIGHT}" in geometry, f"client size {WIDTH}x{HEIGHT}")
+    panels, _ = s.wait_layout(lambda p, w: "設定" in p and "出力設定" in p, "panels 0 and 3", 15)
+    time.sleep(2.5)  # 1 s fade-in, 0.5 s out, 0.5 s in
+    shot = s.screenshot("start")
+    panels, _ = s.layout()
+    check(sorted(panels) == sorted(["設定", "出力設定"]), f"only panels 0 and 3 are shown ({sorted(panels)})")
+    x, y, w, h = panels["設定"]
+    check((x + w, y + h) == (WIDTH - 4, HEIGHT - 4), f"panel 0 sits 4 px from the bottom-right corner {panels['設定']}")
+    x, y, w, h = panels["出力設定"]
+    check((x + w, y) == (WIDTH - 4, 4), f"panel 3 sits 4 px from the top-right corner {panels['出力設定']}")
+    check(panel_is_drawn(shot, panels["設定"]) and panel_is_drawn(shot, panels["出力設定"]), "both panels are drawn")
+    check(all(close_to(shot.pixel(px, py), *BACKGROUND, tolerance=2) for px, py in [(3, 3), (200, 20), (10, 150)]),
+          "the background colour fills the sky")
+    check(shot.count(0, 300, 560, 600, is_grid) > 1500, "the grey grid covers the ground")
+    check(shot.count(0, 0, WIDTH, HEIGHT, lambda r, g, b: r > 100 and r > 3 * (g + b)) > 40, "the red x axis")
+    check(shot.count(0, 0, WIDTH, HEIGHT, lambda r, g, b: g > 60 and g > 2 * (r + b)) > 40, "the green y axis")
+    check(shot.count(0, 0, WIDTH, HEIGHT, lambda r, g, b: b > 100 and b > 2 * (r + g)) > 20, "the blue z axis")
+    check(shot.count(200, 60, 600, 130, is_white) == 0, "no popup yet")
+    return shot, panels
+
+
+def scenario_session(s):
+    s.start_xvfb()
+    s.start_app()
+    before, panels = check_start(s)
+
+    # drop a model whose path has Japanese and a space
+    model = os.path.join(s.tmp, "モデル 箱.mqo")
+    shutil.copy(os.path.join(s.args.fixtures, "box.mqo"), model)
+    s.run(s.args.xtool, "drop", s.window, "300", "300", model)
+    time.sleep(1.2)
+    shot = s.screenshot("dropped")
+    check(shot.count(250, 150, 550, 480, is_model_red) > 20000, "the dropped model shows in the preview")
+    check(before.count(250, 150, 550, 480, is_model_red) < 200, "and was not there before")
+    check(shot.count(200, 50, 600, 120, is_white) > 30, "the popup '表示しました' is drawn")
+
+    # F9 hides panel 0, F9 again shows it
+    main = panels["設定"]
+    s.key("F9")
+    s.wait_layout(lambda p, w: "設定" not in p, "panel 0 hidden")
+    time.sleep(0.3)
+    shot = s.screenshot("f9-hidden")
+    check(not panel_is_drawn(shot, main), "F9 hides panel 0")
+    s.key("F9")
+    s.wait_layout(lambda p, w: "設定" in p, "panel 0 shown")
+    time.sleep(0.3)
+    shot = s.screenshot("f9-shown")
+    check(panel_is_drawn(shot, main), "F9 shows panel 0 again")
+
+    # export through the save dialog, then compare with the command-line converter
+    _, widgets = s.layout()
+    out = os.path.join(s.tmp, "出力 box.pmd")
+    s.click(widgets["bt_make"])
+    s.answer_file_dialog("名前をつけて保存", out)
+    deadline = time.time() + 10
+    while not os.path.exists(out) and time.time() < deadline:
+        time.sleep(0.2)
+    time.sleep(1.2)  # the popup fades in over a second
+    check(os.path.exists(out), "pmd出力 writes the chosen file")
+    expected = os.path.join(s.tmp, "expected.pmd")
+    s.run(s.args.convert, model, expected)
+    with open(out, "rb") as a, open(expected, "rb") as b:
+        written, reference = a.read(), b.read()
+    check(len(written) > 0 and written == reference,
+          f"the file equals vantrel-convert's ({len(written)} and {len(reference)} bytes)")
+    shot = s.screenshot("exported")
+    check(shot.count(200, 50, 600, 120, is_white) > 30, "the popup '出力しました' is drawn")
+
+    # Delete clears the model
+    s.key("Delete")
+    time.sleep(0.5)
+    shot = s.screenshot("deleted")
+    check(shot.count(250, 150, 550, 480, is_model_red) < 200, "Delete clears the model")
+
+    # load again through the open dialog
+    s.click(widgets["bt_open"])
+    s.answer_file_dialog("開く", model)
+    time.sleep(1.0)
+    shot = s.screenshot("opened")
+    check(shot.count(250, 150, 550, 480, is_model_red) > 20000, "開く loads the chosen model")
+
+    s.close_and_wait()
+
+
+def scenario_no_zenity(s):
+    # PATH without zenity (and without anything else)
+    s.start_xvfb()
+    s.start_app()
+    s.window = s.find_window("Vantrel")
+    _, widgets = s.wait_layout(lambda p, w: "bt_open" in w, "the open button", 15)
+    time.sleep(2.5)
+    s.click(widgets["bt_open"])
+    deadline = time.time() + 10
+    while "apt-get install zenity" not in s.stderr_text() and time.time() < deadline:
+        time.sleep(0.2)
+    check("apt-get install zenity" in s.stderr_text(), "stderr says how to install zenity")
+    time.sleep(0.5)
+    check(s.app.poll() is None, "the program goes on after the missing dialog")
+    shot = s.screenshot("no-zenity")
+    check(shot.count(250, 150, 550, 480, is_model_red) < 200, "a cancelled open loads nothing")
+    s.close_and_wait()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("scenario", choices=["session", "no-zenity"])
+    parser.add_argument("--vantrel", required=True)
+    parser.add_argument("--convert", required=True)
+    parser.add_argument("--xtool", required=True)
+    parser.add_argument("--fixtures", required=True)
+    parser.add_argument("--artifacts", required=True)
+    args = parser.parse_args()
+    for tool in ("Xvfb", "xdotool", "import"):
+        if not shutil.which(tool):
+            print(f"{tool} is missing: scripts/install-deps installs it", file=sys.stderr)
+            return 1
+    # keep only this run's screenshots
+    if os.path.isdir(args.artifacts):
+        for name in os.listdir(args.artifacts):
+            if name.startswith(args.scenario + "-"):
+                os.remove(os.path.join(args.artifacts, name))
+    if args.scenario == "no-zenity":
+        empty = tempfile.mkdtemp(prefix="vantrel-nopath-")
+        s = Session(args, path=empty)
+    else:
+        s = Session(args)
+    try:
+        if args.scenario == "session":
+            scenario_session(s)
+        else:
+            scenario_no_zenity(s)
+    except Failure as e:
+        print("FAILED:", e, file=sys.stderr)
+        try:
+            if s.window:
+                s.screenshot("failure")
+        except Exception:
+            pass
+        print("--- vantrel stderr (tail) ---", file=sys.stderr)
+        print(s.stderr_text()[-4000:] if os.path.exists(s.stderr_path) else "", file=sys.stderr)
+        return 1
+    finally:
+        s.stop()
+    print("passed", flush=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,145 @@
+// vantrel-convert run as a program: exit codes, its one line on stderr, no file left behind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/pmd/temp_dir.h"
+
+extern char** environ;
+
+namespace vantrel {
+namespace {
+
+using test::TempDir;
+
+struct CommandRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+CommandRun runConvert(const TempDir& dir, std::vector<std::string> args) {
+  args.insert(args.begin(), VANTREL_CONVERT_BIN);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string out = dir.file(".stdout").string();
+  const std::string err = dir.file(".stderr").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  CommandRun run;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  run.out = test::readBytes(out);
+  run.err = test::readBytes(err);
+  std::filesystem::remove(out);
+  std::filesystem::remove(err);
+  return run;
+}
+
+const std::string kDoll = VANTREL_FIXTURES_DIR "/pmd/doll/doll.mqo";
+
+size_t lineCount(const std::string& text) {
+  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(VantrelConvert, ConvertsIntoAFolderWithSpacesAndJapaneseNames) {
+  TempDir dir;
+  const std::string out = dir.file("出力 フォルダ/人形.pmd").string();
+  const CommandRun run = runConvert(dir, {kDoll, out});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(test::readBytes(out).substr(0, 3), "Pmd");
+}
+
+TEST(VantrelConvert, OptionsChangeTheResult) {
+  TempDir dir;
+  const CommandRun plain = runConvert(dir, {kDoll, dir.file("a.pmd").string()});
+  const CommandRun options = runConvert(dir, {"--scale", "1", "--cut", "0", "--double-sided", "--settings",
+                                              "--comment", kDoll, dir.file("b.pmd").string()});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  ASSERT_EQ(options.status, 0) << options.err;
+  const std::string a = test::readBytes(dir.file("a.pmd"));
+  const std::string b = test::readBytes(dir.file("b.pmd"));
+  EXPECT_NE(a, b);
+  EXPECT_EQ(b.substr(7, 10), std::string("\x83\x65\x83\x58\x83\x67\x90\x6C\x8C\x60"))
+      << "テスト人形 from the settings file";
+}
+
+struct FailureCase {
+  const char* what;
+  std::vector<std::string> args;  // "{dir}" stands for the temp folder
+  const char* message;
+  int status;
+};
+
+TEST(VantrelConvert, FailuresSayWhatFailedAndLeaveNoFile) {
+  const FailureCase cases[] = {
+      {"missing input", {"{dir}/ない.mqo", "{dir}/out.pmd"}, "cannot open", 1},
+      {"not an MQO document", {"{dir}/not mqo.mqo", "{dir}/out.pmd"}, "is not an MQO document", 1},
+      {"beyond a limit",
+       {"--settings", "{dir}/frames.mqo", "{dir}/out.pmd"},
+       "beyond a PMD limit: more than 255 display frames (256)",
+       1},
+      {"cannot write", {kDoll, "{dir}/plain file/out.pmd"}, "cannot write", 1},
+      {"unknown option", {"--frobnicate", kDoll, "{dir}/out.pmd"}, "unknown option --frobnicate", 2},
+      {"bad scale", {"--scale", "0.5", kDoll, "{dir}/out.pmd"}, "--scale takes 1, 0.125 or 0.1", 2},
+      {"bad cut", {"--cut", "3", kDoll, "{dir}/out.pmd"}, "--cut takes 0, 1 or 2", 2},
+      {"no output", {kDoll}, "INPUT.mqo and OUTPUT.pmd are needed", 2},
+  };
+  for (const FailureCase& c : cases) {
+    TempDir dir;
+    dir.write("not mqo.mqo", "Metasequoia Documentation\nFormat Text Ver 1.0\n");
+    dir.write("plain file", "");
+    std::filesystem::copy_file(kDoll, dir.file("frames.mqo"));
+    std::string frames = "<model><frames>";
+    for (int i = 0; i < 256; ++i) frames += "<frame/>";
+    dir.write("frames.xml", frames + "</frames></model>");
+    std::vector<std::string> args;
+    for (std::string a : c.args) {
+      if (a.rfind("{dir}", 0) == 0) a = dir.path().string() + a.substr(5);
+      args.push_back(a);
+    }
+    const size_t before = dir.entryCount();
+    const CommandRun run = runConvert(dir, args);
+    EXPECT_EQ(run.status, c.status) << c.what;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
+    EXPECT_EQ(run.err.rfind("vantrel-convert: ", 0), 0u) << c.what;
+    EXPECT_EQ(lineCount(run.err), 1u) << c.what << ": " << run.err;
+    EXPECT_EQ(dir.entryCount(), before) << c.what << ": nothing may be left behind";
+  }
+}
+
+TEST(VantrelConvert, FailedExportKeepsAnExistingOutput) {
+  TempDir dir;
+  dir.write("out.pmd", "the previous export");
+  dir.write("broken.mqo", "not a model");
+  const CommandRun run = runConvert(dir, {dir.file("broken.mqo").string(), dir.file("out.pmd").string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(test::readBytes(dir.file("out.pmd")), "the previous export");
+}
+
+TEST(VantrelConvert, HelpListsTheOptions) {
+  TempDir dir;
+  const CommandRun run = runConvert(dir, {"--help"});
+  EXPECT_EQ(run.status, 0);
+  for (const char* option :
+       {"--scale 1|0.125|0.1", "--cut 0|1|2", "--double-sided", "--settings", "--comment"})
+    EXPECT_NE(run.out.find(option), std::string::npos) << option;
+}
+
+}  // namespace
+}  // namespace vantrel

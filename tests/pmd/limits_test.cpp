@@ -1,0 +1,91 @@
+// Data the PMD file cannot hold is refused, naming the limit; the boundaries still pass.
+#include "pmd/limits.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/pmd/model_builders.h"
+
+namespace vantrel {
+namespace {
+
+// Three bones, a face, a material, an IK, a frame and a rigid body, all within the limits.
+PmdData smallModel() {
+  PmdData pmd = test::makeBones({u"root", u"arm", u"hand"});
+  pmd.bones[1].parent = 0;
+  pmd.bones[2].parent = 1;
+  pmd.vertices.resize(3);
+  pmd.indices = {0, 1, 2};
+  pmd.materials.resize(1);
+  pmd.materials[0].faceVertexCount = 3;
+  pmd.iks.push_back({2, 1, 10, 0.5f, {1}});
+  pmd.frames.push_back({u"f", u"f", {1, 2}});
+  pmd.rigidBodies.resize(1);
+  return pmd;
+}
+
+struct LimitCase {
+  const char* what;
+  std::function<void(PmdData&)> change;
+  const char* reason;  // empty: still fits
+};
+
+TEST(CheckPmdLimits, RefusesWhatTheFileCannotHold) {
+  const LimitCase cases[] = {
+      {"unchanged", [](PmdData&) {}, ""},
+      {"65536 vertices", [](PmdData& p) { p.vertices.resize(65536); }, ""},
+      {"65537 vertices", [](PmdData& p) { p.vertices.resize(65537); }, "more than 65536 vertices (65537)"},
+      {"face entry beyond the vertices", [](PmdData& p) { p.indices[2] = 3; }, "face entry 2 names vertex 3"},
+      {"negative face entry", [](PmdData& p) { p.indices[0] = -1; }, "face entry 0 names vertex -1"},
+      {"vertex bone 65536", [](PmdData& p) { p.vertices[1].bone1 = 65536; },
+       "vertex 1 bone1 65536 does not fit in 16 bits"},
+      {"weight 256", [](PmdData& p) { p.vertices[0].weight = 256; },
+       "vertex 0 weight 256 does not fit in 8 bits"},
+      {"vertex edge -1", [](PmdData& p) { p.vertices[0].edge = -1; }, "edge -1"},
+      {"toon 256", [](PmdData& p) { p.materials[0].toon = 256; }, "material 0 toon 256"},
+      {"65535 bones", [](PmdData& p) { p.bones.resize(65535); }, ""},
+      {"65536 bones", [](PmdData& p) { p.bones.resize(65536); }, "more than 65535 bones (65536)"},
+      {"parent -1 and 65535",
+       [](PmdData& p) {
+         p.bones[0].parent = -1;
+         p.bones[1].parent = 65535;
+       },
+       ""},
+      {"parent -2", [](PmdData& p) { p.bones[1].parent = -2; }, "bone 1 (arm) parent -2"},
+      {"type 255", [](PmdData& p) { p.bones[2].type = 255; }, ""},
+      {"type 256", [](PmdData& p) { p.bones[2].type = 256; },
+       "bone 2 (hand) type 256 does not fit in 8 bits (0 to 255)"},
+      {"tail -1", [](PmdData& p) { p.bones[2].tail = -1; }, "tail -1"},
+      {"percentage 70000", [](PmdData& p) { p.bones[2].ikParent = 70000; }, "70000 does not fit in 16 bits"},
+      {"65536 IK chains", [](PmdData& p) { p.iks.resize(65536); }, "more than 65535 IK chains"},
+      {"chain of 255", [](PmdData& p) { p.iks[0].children.assign(255, 1); }, ""},
+      {"chain of 256", [](PmdData& p) { p.iks[0].children.assign(256, 1); },
+       "IK chain 0 has more than 255 bones (256)"},
+      {"iterations -1", [](PmdData& p) { p.iks[0].iterations = -1; }, "IK chain 0 iterations -1"},
+      {"255 frames", [](PmdData& p) { p.frames.resize(255); }, ""},
+      {"256 frames", [](PmdData& p) { p.frames.resize(256); }, "more than 255 display frames (256)"},
+      {"frame bone 65536", [](PmdData& p) { p.frames[0].bones.push_back(65536); },
+       "display frame 0 (f) bone 65536"},
+      {"256 morphs", [](PmdData& p) { p.morphs.resize(256); }, "more than 255 morphs"},
+      {"rigid group 256", [](PmdData& p) { p.rigidBodies[0].group = 256; }, "rigid body 0 () group 256"},
+      {"mask 0xFFFF", [](PmdData& p) { p.rigidBodies[0].mask = 0xFFFF; }, ""},
+      {"mask 0x10000", [](PmdData& p) { p.rigidBodies[0].mask = 0x10000; }, "mask 65536"},
+      {"shape -1", [](PmdData& p) { p.rigidBodies[0].shape = -1; }, "shape -1"},
+      {"calc 300", [](PmdData& p) { p.rigidBodies[0].mode = 300; }, "calc 300"},
+  };
+  for (const LimitCase& c : cases) {
+    PmdData pmd = smallModel();
+    c.change(pmd);
+    const Optional<String> reason = checkPmdLimits(pmd);
+    if (*c.reason == '\0') {
+      EXPECT_FALSE(reason.has_value()) << c.what << ": " << reason->toUTF8();
+    } else {
+      ASSERT_TRUE(reason.has_value()) << c.what;
+      EXPECT_NE(reason->toUTF8().find(c.reason), std::string::npos) << c.what << ": " << reason->toUTF8();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vantrel

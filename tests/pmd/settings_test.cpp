@@ -1,0 +1,341 @@
+// The model settings file: bones with rigid bodies, IK chains, display frames, model names.
+#include "pmd/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/pmd/model_builders.h"
+#include "tests/pmd/temp_dir.h"
+
+namespace vantrel {
+namespace {
+
+using test::TempDir;
+
+// 0 センター, 1 肩, 2 腕, 3 腕先, 4 足ＩＫ, 5 足首, 6 ひざ; heads at (i, 2i, 0).
+PmdData doll() {
+  PmdData pmd = test::makeBones({u"センター", u"肩", u"腕", u"腕先", u"足ＩＫ", u"足首", u"ひざ"});
+  for (size_t i = 0; i < pmd.bones.size(); ++i) {
+    pmd.bones[i].head = {static_cast<double>(i), 2.0 * static_cast<double>(i), 0};
+    pmd.bones[i].parent = static_cast<int32>(i) - 1;
+  }
+  pmd.bones[1].tail = 2;
+  pmd.frames.push_back({u"bones001", u"bones001", {1, 2, 3, 4, 5}});
+  return pmd;
+}
+
+class Settings : public ::testing::Test {
+ protected:
+  // Writes the settings file as UTF-8 and returns its path.
+  String settings(const std::string& inner) {
+    dir_.write("モデル 設定.xml", "<?xml version=\"1.0\"?>\n<model>\n" + inner + "\n</model>\n");
+    return dir_.string("モデル 設定.xml");
+  }
+  TempDir dir_;
+};
+
+TEST_F(Settings, MissingOrBrokenFileChangesNothing) {
+  const PmdData before = doll();
+  dir_.write("broken.xml", "<model><bones><bone name=\"肩\" type=\"0\"></model>");
+  dir_.write("empty.xml", "");
+  for (const char* name : {"missing.xml", "broken.xml", "empty.xml"}) {
+    PmdData pmd = doll();
+    const String path = dir_.string(name);
+    EXPECT_FALSE(readBoneSettings(pmd, path)) << name;
+    EXPECT_FALSE(readIkSettings(pmd, path)) << name;
+    EXPECT_FALSE(readFrameSettings(pmd, path)) << name;
+    EXPECT_FALSE(readHeaderSettings(pmd, path)) << name;
+    EXPECT_EQ(pmd.frames.size(), 1u) << "the builder's frames stay";
+    EXPECT_EQ(pmd.bones[1].type, before.bones[1].type);
+    EXPECT_TRUE(pmd.rigidBodies.empty());
+    EXPECT_TRUE(pmd.iks.empty());
+  }
+}
+
+TEST_F(Settings, DocumentWithoutSectionsChangesNothingButTheFrames) {
+  PmdData pmd = doll();
+  const String path = settings("<other><bone name=\"肩\" type=\"3\"/></other>");
+  EXPECT_TRUE(readBoneSettings(pmd, path));
+  EXPECT_TRUE(readIkSettings(pmd, path));
+  EXPECT_TRUE(readHeaderSettings(pmd, path));
+  EXPECT_EQ(pmd.bones[1].type, 1);
+  EXPECT_EQ(pmd.frames.size(), 1u);
+  EXPECT_TRUE(readFrameSettings(pmd, path));
+  EXPECT_TRUE(pmd.frames.empty()) << "the file parsed, so its (absent) frames replace the builder's";
+}
+
+TEST_F(Settings, BoneTypes) {
+  PmdData pmd = doll();
+  ASSERT_TRUE(readBoneSettings(pmd, settings(R"(
+    <bones>
+      <bone name="センター"/>
+      <bone name="肩" type="5" rot-parent="センター"/>
+      <bone name="腕" type="5" rot-parent="どこにもない"><rigid/></bone>
+      <bone name="腕先" type="9" rot-parent="肩" rot-percentage="50"><rigid base="midpoint"/></bone>
+      <bone name="足首" type="010"/>
+      <bone name="ひざ" type="09"/>
+      <bone name="ない骨" type="3"/>
+      <bone type="3"/>
+    </bones>
+    <bones><bone name="足ＩＫ" type="0x0C"/></bones>)")));
+  EXPECT_EQ(pmd.bones[0].type, 0) << "a bone element without type sets 0";
+  EXPECT_EQ(pmd.bones[0].tail, 0);
+  EXPECT_EQ(pmd.bones[1].type, 5);
+  EXPECT_EQ(pmd.bones[1].ikParent, 0);
+  EXPECT_EQ(pmd.bones[2].type, 1) << "an unknown rot-parent passes the element over";
+  EXPECT_EQ(pmd.bones[3].type, 9);
+  EXPECT_EQ(pmd.bones[3].tail, 1);
+  EXPECT_EQ(pmd.bones[3].ikParent, 50);
+  EXPECT_EQ(pmd.bones[5].type, 8) << "a leading zero is octal";
+  EXPECT_EQ(pmd.bones[6].type, 0);
+  EXPECT_EQ(pmd.bones[4].type, 12);
+  ASSERT_EQ(pmd.rigidBodies.size(), 1u) << "the passed-over element's rigid body is not made";
+  EXPECT_EQ(pmd.rigidBodies[0].bone, 3);
+  // halfway between 腕先 (3, 6) and its new tail 肩 (1, 2)
+  EXPECT_EQ(pmd.rigidBodies[0].position, (Vec3{2, 4, 0}));
+}
+
+TEST_F(Settings, RigidBodyDefaultsAndAttributes) {
+  PmdData pmd = doll();
+  ASSERT_TRUE(readBoneSettings(pmd, settings(R"(
+    <bones>
+      <bone name="腕" type="1">
+        <rigid/>
+        <rigid name="腕剛体" calc="2" shape="1" group="3" weight="2.5" friction="0.25"
+               reflection="0.5" movAttenuation="0.75" rotAttenuation="0.125" base="origin">
+          <hits><n>1</n><n>16</n><x>0</x><n>17</n><n>word</n></hits>
+          <hits><n>3</n></hits>
+        </rigid>
+        <rigid weight="" base="Origin"/>
+        <rigid base="midpoint"/>
+      </bone>
+      <bone name="肩" type="1"><rigid base="midpoint"/></bone>
+    </bones>)")));
+  ASSERT_EQ(pmd.rigidBodies.size(), 5u);
+  const PmdRigidBody& plain = pmd.rigidBodies[0];
+  EXPECT_EQ(plain.name, u"腕");
+  EXPECT_EQ(plain.bone, 2);
+  EXPECT_EQ(plain.mode, 0);
+  EXPECT_EQ(plain.shape, 0);
+  EXPECT_EQ(plain.group, 1);
+  EXPECT_EQ(plain.mask, 0);
+  EXPECT_EQ(plain.size, (Vec3{1, 1, 1}));
+  EXPECT_EQ(plain.position, (Vec3{2, 4, 0}));
+  EXPECT_EQ(plain.rotation, (Vec3{0, 0, 0}));
+  EXPECT_EQ(plain.mass, 1.0);
+  EXPECT_EQ(plain.friction, 0.0);
+  EXPECT_EQ(plain.restitution, 1.0);
+  EXPECT_EQ(plain.linearDamping, 0.0);
+  EXPECT_EQ(plain.angularDamping, 0.0);
+
+  const PmdRigidBody& full = pmd.rigidBodies[1];
+  EXPECT_EQ(full.name, u"腕剛体");
+  EXPECT_EQ(full.mode, 2);
+  EXPECT_EQ(full.shape, 1);
+  EXPECT_EQ(full.group, 3);
+  EXPECT_EQ(full.mass, 2.5);
+  EXPECT_EQ(full.friction, 0.25);
+  EXPECT_EQ(full.restitution, 0.5);
+  EXPECT_EQ(full.linearDamping, 0.75);
+  EXPECT_EQ(full.angularDamping, 0.125);
+  EXPECT_EQ(full.position, (Vec3{0, 0, 0}));
+  EXPECT_EQ(full.mask, 0x8000 | 0x0001 | 0x0004);
+
+  EXPECT_EQ(pmd.rigidBodies[2].mass, 0.0) << "a present but empty weight";
+  EXPECT_EQ(pmd.rigidBodies[2].position, (Vec3{2, 4, 0})) << "keywords are case-sensitive";
+  EXPECT_EQ(pmd.rigidBodies[3].position, (Vec3{2, 4, 0})) << "midpoint without a tail";
+  EXPECT_EQ(pmd.rigidBodies[4].position, (Vec3{1.5, 3, 0})) << "肩's tail is 腕";
+}
+
+TEST_F(Settings, IkChains) {
+  PmdData pmd = doll();
+  const String path = settings(R"(
+    <bones><bone name="ひざ" type="3"/></bones>
+    <iks>
+      <ik name="足ＩＫ" target="足首" iterations="40" control="0.1">
+        <children><child>ひざ</child><child>ない骨</child><child>腕</child><child>ひざ</child></children>
+        <children><child>足首</child></children>
+      </ik>
+      <ik target="足首"/>
+      <ik name="腕" target="ない骨"/>
+      <ik name="肩" target="肩"/>
+    </iks>)");
+  ASSERT_TRUE(readBoneSettings(pmd, path));
+  ASSERT_TRUE(readIkSettings(pmd, path));
+  ASSERT_EQ(pmd.iks.size(), 2u);
+  const PmdIk& leg = pmd.iks[0];
+  EXPECT_EQ(leg.bone, 4);
+  EXPECT_EQ(leg.target, 5);
+  EXPECT_EQ(leg.iterations, 40);
+  EXPECT_EQ(leg.control, 0.1f);
+  EXPECT_EQ(leg.children, (Array<int32>{6, 2, 6, 5}));
+  EXPECT_EQ(pmd.bones[4].type, 2);
+  EXPECT_EQ(pmd.bones[5].type, 4) << "a target that is also a child ends as 4";
+  EXPECT_EQ(pmd.bones[6].type, 4) << "IK roles win over the type attribute";
+  EXPECT_EQ(pmd.bones[2].type, 4);
+  EXPECT_EQ(pmd.iks[1].control, 0.5f);
+  EXPECT_EQ(pmd.iks[1].iterations, 0);
+  EXPECT_TRUE(pmd.iks[1].children.empty());
+  EXPECT_EQ(pmd.bones[1].type, 6) << "a target that is the IK bone itself ends as 6";
+}
+
+TEST_F(Settings, DisplayFrames) {
+  // 12 bones: 0 .. 11, named b0 .. b11
+  PmdData pmd;
+  for (int i = 0; i < 12; ++i) pmd.bones.push_back({u"b" + s3d::ToString(i), {}, -1, 0, 1, 0, {}});
+  ASSERT_TRUE(readFrameSettings(pmd, settings(R"(
+    <frames enum-number="4">
+      <frame name="腕"><in>b7</in><in>b3</in><in>nothing</in><in>b7</in></frame>
+      <hide><in>b4</in></hide>
+      <frame><in>b0</in></frame>
+      <other><in>b5</in></other>
+    </frames>
+    <frames enum-number="20"/>
+    <frames enum-number="0"/><frames enum-number="-3"/><frames/>)")));
+  ASSERT_EQ(pmd.frames.size(), 5u);
+  EXPECT_EQ(pmd.frames[0].name, u"腕");
+  EXPECT_EQ(pmd.frames[0].englishName, u"bones001");
+  EXPECT_EQ(pmd.frames[0].bones, (Array<int32>{7, 3, 7}));
+  EXPECT_EQ(pmd.frames[1].name, u"bones002") << "a hide uses up no number";
+  EXPECT_EQ(pmd.frames[1].bones, (Array<int32>{0}));
+  // remaining: 1 2 5 6 8 9 10 11
+  EXPECT_EQ(pmd.frames[2].name, u"bones003");
+  EXPECT_EQ(pmd.frames[2].englishName, u"bones003");
+  EXPECT_EQ(pmd.frames[2].bones, (Array<int32>{1, 2, 5, 6}));
+  EXPECT_EQ(pmd.frames[3].bones, (Array<int32>{8, 9, 10, 11}));
+  EXPECT_EQ(pmd.frames[4].name, u"bones005");
+  EXPECT_EQ(pmd.frames[4].bones, (Array<int32>{1, 2, 5, 6, 8, 9, 10, 11}))
+      << "a later frames element starts again at the first remaining bone";
+}
+
+TEST_F(Settings, AutomaticFramesStopAt255) {
+  PmdData pmd;
+  for (int i = 0; i < 101; ++i) pmd.bones.push_back({u"b" + s3d::ToString(i), {}, -1, 0, 1, 0, {}});
+  std::string frames = "<frames enum-number=\"5\">";
+  for (int i = 0; i < 250; ++i) frames += "<frame/>";
+  ASSERT_TRUE(readFrameSettings(pmd, settings(frames + "</frames>")));
+  ASSERT_EQ(pmd.frames.size(), 255u);
+  EXPECT_EQ(pmd.frames[250].bones, (Array<int32>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(pmd.frames[254].bones, (Array<int32>{21, 22, 23, 24, 25}));
+  EXPECT_EQ(pmd.frames[254].name, u"bones255");
+}
+
+TEST_F(Settings, ModelNames) {
+  PmdData pmd = doll();
+  pmd.englishName = u"Model name";
+  ASSERT_TRUE(readHeaderSettings(pmd, settings(R"(
+    <header>
+      <model-name>  人形
+         一号 </model-name>
+      <model-name-ja>人形二号</model-name-ja>
+      <model-name-en></model-name-en>
+      <comment>not read here</comment>
+    </header>)")));
+  EXPECT_EQ(pmd.name, u"人形二号");
+  EXPECT_EQ(pmd.englishName, u"");
+  ASSERT_TRUE(
+      readHeaderSettings(pmd, settings("<header><model-name>  人形\n   一号 </model-name></header>")));
+  EXPECT_EQ(pmd.name, u"人形 一号") << "white space trimmed and collapsed";
+}
+
+TEST_F(Settings, HugeFileOfUnknownNames) {
+  PmdData pmd = doll();
+  std::string inner = "<bones>";
+  for (int i = 0; i < 20000; ++i)
+    inner += "<bone name=\"ない骨" + std::to_string(i) + "\" type=\"3\"><rigid/></bone>";
+  inner += "</bones><iks>";
+  for (int i = 0; i < 20000; ++i) inner += "<ik name=\"足ＩＫ\" target=\"x" + std::to_string(i) + "\"/>";
+  inner += "</iks><frames>";
+  for (int i = 0; i < 20000; ++i) inner += "<frame><in>y" + std::to_string(i) + "</in></frame>";
+  const String path = settings(inner + "</frames>");
+  EXPECT_TRUE(readBoneSettings(pmd, path));
+  EXPECT_TRUE(readIkSettings(pmd, path));
+  EXPECT_TRUE(readFrameSettings(pmd, path));
+  EXPECT_TRUE(pmd.rigidBodies.empty());
+  EXPECT_TRUE(pmd.iks.empty());
+  EXPECT_EQ(pmd.bones[1].type, 1);
+  EXPECT_EQ(pmd.frames.size(), 20000u) << "kept in memory; the export refuses more than 255";
+}
+
+// The same settings in every encoding must find the Japanese bones.
+TEST(SettingsEncoding, JapaneseBoneNamesMatchInEveryEncoding) {
+  for (const char* file :
+       {"settings_shift_jis_declared.xml", "settings_windows31j_declared.xml",
+        "settings_cp932_undeclared.xml", "settings_utf16le_bom.xml", "settings_utf8.xml"}) {
+    PmdData pmd = doll();
+    const String path = String::FromUTF8(std::string(VANTREL_FIXTURES_DIR "/pmd/") + file);
+    ASSERT_TRUE(readBoneSettings(pmd, path)) << file;
+    ASSERT_TRUE(readIkSettings(pmd, path)) << file;
+    ASSERT_TRUE(readFrameSettings(pmd, path)) << file;
+    ASSERT_TRUE(readHeaderSettings(pmd, path)) << file;
+    EXPECT_EQ(pmd.bones[2].type, 5) << file;
+    EXPECT_EQ(pmd.bones[2].ikParent, 1) << file;
+    ASSERT_EQ(pmd.iks.size(), 1u) << file;
+    EXPECT_EQ(pmd.iks[0].children, (Array<int32>{6})) << file;
+    ASSERT_EQ(pmd.frames.size(), 1u) << file;
+    EXPECT_EQ(pmd.frames[0].name, u"腕まわり") << file;
+    EXPECT_EQ(pmd.frames[0].bones, (Array<int32>{1, 2})) << file;
+    EXPECT_EQ(pmd.name, u"テスト人形") << file;
+  }
+}
+
+// Every spelling Japanese editors write in the declaration means code page 932.
+TEST(SettingsEncoding, DeclaredShiftJisSpellings) {
+  for (const char* encoding : {"Shift_JIS", "shift-jis", "SJIS", "cp932", "Windows-31J"}) {
+    TempDir dir;
+    dir.write("設定.xml", std::string("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?>\n<model>" +
+                              "<header><model-name>" + String(u"表示名").narrow() + "</model-name></header>" +
+                              "<bones><bone name=\"" + String(u"ひざ").narrow() +
+                              "\" type=\"3\"/></bones></model>");
+    PmdData pmd = doll();
+    ASSERT_TRUE(readHeaderSettings(pmd, dir.string("設定.xml"))) << encoding;
+    ASSERT_TRUE(readBoneSettings(pmd, dir.string("設定.xml"))) << encoding;
+    EXPECT_EQ(pmd.name, u"表示名") << encoding;
+    EXPECT_EQ(pmd.bones[6].type, 3) << encoding;
+  }
+}
+
+struct CommentCase {
+  const char* file;
+  const char16_t* text;
+};
+
+TEST(Comments, EveryEncodingReadsTheSameText) {
+  const CommentCase cases[] = {
+      {"comment_utf8.txt", u"変換したモデルです。\n二行目 ♪"},
+      {"comment_cp932_crlf.txt", u"変換したモデルです。\n二行目 ♪"},
+      {"comment_utf16le_bom.txt", u"変換したモデルです。\n二行目 ♪"},
+      {"comment_utf16be_bom.txt", u"変換したモデルです。\n二行目 ♪"},
+  };
+  for (const CommentCase& c : cases) {
+    PmdData pmd;
+    const String path = String::FromUTF8(std::string(VANTREL_FIXTURES_DIR "/pmd/") + c.file);
+    ASSERT_TRUE(readComment(pmd, path)) << c.file;
+    ASSERT_TRUE(readEnglishComment(pmd, path)) << c.file;
+    EXPECT_EQ(pmd.comment, c.text) << c.file;
+    EXPECT_EQ(pmd.englishComment, c.text) << c.file;
+  }
+}
+
+TEST(Comments, MissingEmptyAndUndecodableFiles) {
+  TempDir dir;
+  dir.write("空 の_ja.txt", "");
+  PmdData pmd;
+  pmd.comment = u"builder's";
+  pmd.englishComment = u"Comment.";
+  EXPECT_FALSE(readComment(pmd, dir.string("ない_ja.txt")));
+  EXPECT_FALSE(readEnglishComment(pmd, dir.string("ない_en.txt")));
+  EXPECT_EQ(pmd.comment, u"builder's");
+  EXPECT_EQ(pmd.englishComment, u"Comment.");
+  EXPECT_TRUE(readComment(pmd, dir.string("空 の_ja.txt")));
+  EXPECT_EQ(pmd.comment, u"");
+
+  // bytes that fit neither encoding still give a text, its broken parts replaced
+  ASSERT_TRUE(readComment(pmd, String::FromUTF8(VANTREL_FIXTURES_DIR "/pmd/comment_undecodable.txt")));
+  EXPECT_TRUE(pmd.comment.startsWith(u"あ")) << pmd.comment.toUTF8();
+  EXPECT_TRUE(pmd.comment.includes(u" end")) << pmd.comment.toUTF8();
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,168 @@
+// vantrel-bench: reads a large generated model and prints one "name value" figure per line.
+//   vantrel-bench [--faces N]
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mqo/reader.h"
+#include "tests/mqo/regex_oracle.h"
+#include "tools/bench/convert_bench.h"
+#include "tools/bench/model_generator.h"
+
+extern char** environ;
+
+namespace vantrel::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kChildFlag = "--read-child";
+constexpr std::size_t kRegexSampleLines = 20000;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+double mbPerSecond(std::size_t bytes, double seconds) { return static_cast<double>(bytes) / 1e6 / seconds; }
+
+// The child's whole job: read the document once and report the seconds on stdout.
+int readChild(const char* path) {
+  auto doc = std::make_unique<MqoDocument>();
+  doc->path = s3d::String::FromUTF8(path);
+  const Clock::time_point start = Clock::now();
+  const bool ok = readMqoDocument(*doc, s3d::TextReader(doc->path));
+  const double seconds = secondsSince(start);
+  std::printf("%.9f\n", seconds);
+  return ok ? 0 : 1;
+}
+
+struct ChildRead {
+  bool ok = false;
+  double seconds = 0;
+  double peakMb = 0;
+};
+
+// Reads in a fresh process, so that its peak resident size is the reading's own.
+ChildRead readInChild(const std::string& path) {
+  ChildRead result;
+  int fds[2];
+  if (::pipe(fds) != 0) return result;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::vector<char*> argv = {self.data(), const_cast<char*>(kChildFlag), const_cast<char*>(path.c_str()), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  std::string out;
+  char buf[256];
+  for (ssize_t n; spawned == 0 && (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  if (spawned != 0) return result;
+  int status = 0;
+  struct rusage usage {};
+  if (::wait4(pid, &status, 0, &usage) != pid) return result;
+  result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  result.seconds = std::strtod(out.c_str(), nullptr);
+  result.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+  return result;
+}
+
+// Reads and decodes every line, doing nothing with them; gathers a sample of face lines.
+double readLinesOnly(const std::string& path, std::vector<s3d::String>& faceSample, std::size_t faces) {
+  const std::size_t step = faces / kRegexSampleLines + 1;
+  const Clock::time_point start = Clock::now();
+  s3d::TextReader reader(s3d::String::FromUTF8(path));
+  s3d::String line;
+  std::size_t units = 0;
+  while (reader.readLine(line)) units += line.size();
+  const double seconds = secondsSince(start);
+
+  s3d::TextReader again(s3d::String::FromUTF8(path));
+  std::size_t faceIndex = 0;
+  while (again.readLine(line)) {
+    if (line.size() < 4 || line[2] < u'0' || line[2] > u'9' || line[0] != u'\t') continue;
+    if (faceIndex++ % step == 0) faceSample.push_back(line);
+  }
+  return units > 0 ? seconds : seconds;
+}
+
+double parseWithRegex(const std::vector<s3d::String>& lines, std::size_t& bytes) {
+  std::size_t corners = 0;
+  const Clock::time_point start = Clock::now();
+  for (const s3d::String& l : lines) corners += oracle::parseFaceLine(l).vertexIndices.size();
+  const double seconds = secondsSince(start);
+  bytes = 0;
+  for (const s3d::String& l : lines) bytes += l.size() + 1;  // ASCII, plus the line feed
+  return corners > 0 ? seconds : seconds;
+}
+
+int run(std::size_t faces) {
+  std::error_code ec;
+  std::string folderTemplate = (std::filesystem::temp_directory_path(ec) / "vantrel-bench-XXXXXX").string();
+  if (::mkdtemp(folderTemplate.data()) == nullptr) {
+    std::fprintf(stderr, "vantrel-bench: cannot make a temporary folder\n");
+    return 1;
+  }
+  const std::filesystem::path folder = folderTemplate;
+  const std::string path = (folder / "bench.mqo").string();
+  int status = 0;
+  GeneratedModel model;
+  if (!writeModel(path, faces, model)) {
+    std::fprintf(stderr, "vantrel-bench: cannot write %s\n", path.c_str());
+    status = 1;
+  } else {
+    std::vector<s3d::String> sample;
+    const double linesSeconds = readLinesOnly(path, sample, faces);
+    const ChildRead read = readInChild(path);
+    std::size_t sampleBytes = 0;
+    const double regexSeconds = parseWithRegex(sample, sampleBytes);
+    if (!read.ok) {
+      std::fprintf(stderr, "vantrel-bench: the reading failed\n");
+      status = 1;
+    } else {
+      std::printf("file.mb %.1f\n", static_cast<double>(model.bytes) / 1e6);
+      std::printf("read.mb_per_s %.1f\n", mbPerSecond(model.bytes, read.seconds));
+      std::printf("lines.mb_per_s %.1f\n", mbPerSecond(model.bytes, linesSeconds));
+      std::printf("regex.mb_per_s %.2f\n", mbPerSecond(sampleBytes, regexSeconds));
+      std::printf("read.peak_rss_mb %.1f\n", read.peakMb);
+      std::fflush(stdout);
+      printConvertFigures(s3d::String::FromUTF8(path), read.seconds);
+    }
+  }
+  std::filesystem::remove_all(folder, ec);
+  return status;
+}
+
+}  // namespace
+}  // namespace vantrel::bench
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], vantrel::bench::kChildFlag) == 0) return vantrel::bench::readChild(argv[2]);
+  std::size_t faces = 1000000;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--faces") == 0 && i + 1 < argc) {
+      const long long n = std::atoll(argv[++i]);
+      if (n <= 0) {
+        std::fprintf(stderr, "vantrel-bench: --faces needs a positive number\n");
+        return 2;
+      }
+      faces = static_cast<std::size_t>(n);
+    } else {
+      std::fprintf(stderr, "usage: vantrel-bench [--faces N]\n");
+      return 2;
+    }
+  }
+  return vantrel::bench::run(faces);
+}

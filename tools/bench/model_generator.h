@@ -1,0 +1,17 @@
+// A large MQO model for the bench: several objects and materials, quads and triangles with UVs.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace vantrel::bench {
+
+struct GeneratedModel {
+  std::size_t bytes = 0;
+  std::size_t faces = 0;
+};
+
+// Writes the model to path; false when the file cannot be written.
+bool writeModel(const std::string& path, std::size_t faces, GeneratedModel& info);
+
+}  // namespace vantrel::bench
