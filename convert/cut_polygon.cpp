@@ -28,9 +28,11 @@ Vec3 normalize(const Vec3& a) {
 double sgn(double x) { return x < 0 ? -1.0 : (x > 0 ? 1.0 : 0.0); }
 
 void appendFan(size_t n, size_t origin, Array<CornerTriangle>& out) {
+  size_t b = origin + 1 < n ? origin + 1 : 0;
   for (size_t i = 0; i + 2 < n; ++i) {
-    out.push_back({static_cast<int32>(origin), static_cast<int32>((origin + 1 + i) % n),
-                   static_cast<int32>((origin + 2 + i) % n)});
+    const size_t c = b + 1 < n ? b + 1 : 0;
+    out.push_back({static_cast<int32>(origin), static_cast<int32>(b), static_cast<int32>(c)});
+    b = c;
   }
 }
 
@@ -39,14 +41,31 @@ struct BestFan {
   double score = -2;
 };
 
-// The smallest cosine between neighbouring triangles of the fan from corner d; 2 for a
-// fan of fewer than two triangles. Leaves the fan's normals in normals.
-double scoreFan(const Vec3* p, size_t n, size_t d, Vec3* directions, Vec3* normals) {
+// directions[i] := unit direction from corner d to corner d + 1 + i (mod n), i < n - 1.
+void directionsFrom(const Vec3* p, size_t n, size_t d, Vec3* directions) {
   for (size_t i = 0; i + 1 < n; ++i) {
     size_t other = d + 1 + i;
     if (other >= n) other -= n;
     directions[i] = normalize(p[other] - p[d]);
   }
+}
+
+// The unit directions between all pairs of corners, each pair normalised once:
+// normalize(q - p) equals -normalize(p - q) but for the signs of zero components, and
+// no comparison or non-zero result below depends on the sign of a zero.
+void fillDirectionTable(const Vec3* p, size_t n, Vec3* table) {
+  for (size_t a = 0; a < n; ++a) {
+    for (size_t b = a + 1; b < n; ++b) {
+      const Vec3 u = normalize(p[b] - p[a]);
+      table[a * n + b] = u;
+      table[b * n + a] = {-u.x, -u.y, -u.z};
+    }
+  }
+}
+
+// The smallest cosine between neighbouring triangles of the fan whose n - 1 directions
+// are given; 2 for a fan of fewer than two triangles. Leaves the fan's normals in normals.
+double scoreFan(const Vec3* directions, size_t n, Vec3* normals) {
   for (size_t j = 0; j + 2 < n; ++j) normals[j] = normalize(cross(directions[j], directions[j + 1]));
   double h = 2;
   for (size_t j = 0; j + 3 < n; ++j) {
@@ -56,12 +75,30 @@ double scoreFan(const Vec3* p, size_t n, size_t d, Vec3* directions, Vec3* norma
   return h;
 }
 
+// Faces up to this many corners take their directions from a table of all pairs.
+constexpr size_t kDirectionTableCorners = 32;
+
 // The corner whose fan is flattest; the first one on equal scores. Leaves the fan normals
-// of the last corner tried in normals.
-BestFan findBestFan(const Vec3* p, size_t n, Vec3* directions, Vec3* normals) {
+// of the last corner tried in b.normals.
+BestFan findBestFan(const Vec3* p, size_t n, CutBuffers& b) {
+  const bool table = n <= kDirectionTableCorners;
+  if (table) {
+    b.directionTable.resize(n * n);
+    fillDirectionTable(p, n, b.directionTable.data());
+  }
+  Vec3* directions = b.directions.data();
   BestFan best;
   for (size_t d = 0; d < n; ++d) {
-    const double h = scoreFan(p, n, d, directions, normals);
+    if (table) {
+      const Vec3* row = b.directionTable.data() + d * n;
+      for (size_t i = 0, other = d + 1; i + 1 < n; ++i, ++other) {
+        if (other == n) other = 0;
+        directions[i] = row[other];
+      }
+    } else {
+      directionsFrom(p, n, d, directions);
+    }
+    const double h = scoreFan(directions, n, b.normals.data());
     if (h > best.score) {
       best.score = h;
       best.origin = static_cast<int32>(d);
@@ -228,7 +265,7 @@ void cutCorners(const Array<Vec3>& vertices, const Array<int32>& vertexIndices, 
   for (size_t i = 0; i < n; ++i) b.positions[i] = vertices[static_cast<size_t>(vertexIndices[i])];
   const Vec3* p = b.positions.data();
 
-  const BestFan best = findBestFan(p, n, b.directions.data(), b.normals.data());
+  const BestFan best = findBestFan(p, n, b);
   // only subnormal coordinate differences leave no origin
   const size_t origin = best.origin < 0 ? 0 : static_cast<size_t>(best.origin);
   if (n <= 5 || mode == kCutBestFan) {
@@ -253,7 +290,8 @@ double fanScore(const Array<Vec3>& corners, size_t origin) {
   const size_t n = corners.size();
   if (origin >= n) return 2;
   Array<Vec3> directions(n), normals(n);
-  return scoreFan(corners.data(), n, origin, directions.data(), normals.data());
+  directionsFrom(corners.data(), n, origin, directions.data());
+  return scoreFan(directions.data(), n, normals.data());
 }
 
 void cutPolygon(const MqoObject& object, MqoFace& face, int32 mode) {

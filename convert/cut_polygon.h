@@ -17,7 +17,7 @@ using CornerTriangle = std::array<int32, 3>;
 // Working arrays of the cutter, kept between faces so that a whole object is cut
 // without allocating per face. The results do not depend on what they held before.
 struct CutBuffers {
-  Array<Vec3> positions, directions, normals, projected, unitEdges;
+  Array<Vec3> positions, directions, directionTable, normals, projected, unitEdges;
   Array<double> edgeLengths, turning;
   Array<int32> remaining;
 };

@@ -31,16 +31,16 @@ std::optional<TextView> valueAt(TextView line, std::size_t pos, ValueShape shape
   return std::nullopt;
 }
 
-// The word right before a "(" is a candidate name; fills the specs it matches.
-void tryCandidate(TextView line, std::size_t paren, std::span<const AttributeSpec> specs,
+// The word right before a "(" is a candidate name; fills the patterns it matches.
+void tryCandidate(TextView line, std::size_t paren, std::span<const AttributePattern> patterns,
                   std::span<std::optional<TextView>> values, std::size_t& missing) {
   std::size_t start = paren;
   while (start > 0 && isWordUnit(line[start - 1])) --start;
   if (start == paren) return;
   const TextView word = line.substr(start, paren - start);
-  for (std::size_t k = 0; k < specs.size(); ++k) {
-    if (values[k] || specs[k].name != word) continue;
-    values[k] = valueAt(line, paren + 1, specs[k].shape);
+  for (std::size_t k = 0; k < patterns.size(); ++k) {
+    if (values[k] || patterns[k].name != word) continue;
+    values[k] = valueAt(line, paren + 1, patterns[k].shape);
     if (values[k]) --missing;
   }
 }
@@ -50,13 +50,13 @@ void tryCandidate(TextView line, std::size_t paren, std::span<const AttributeSpe
 // Every "(" outside quoted text ends a candidate name. A "(" is inside quoted text when an
 // odd number of quotes stand before it and another one follows, since a quote without a
 // later partner quotes nothing. Face lines hold no quotes, so they take the quick path.
-void scanAttributes(TextView line, std::span<const AttributeSpec> specs,
+void scanAttributes(TextView line, std::span<const AttributePattern> patterns,
                     std::span<std::optional<TextView>> values) {
-  std::size_t missing = specs.size();
+  std::size_t missing = patterns.size();
   const std::size_t firstQuote = findAscii(line, u'"');
   if (firstQuote == TextView::npos) {
     for (std::size_t p = findAscii(line, u'('); p != TextView::npos && missing > 0; p = findAscii(line, u'(', p + 1)) {
-      tryCandidate(line, p, specs, values, missing);
+      tryCandidate(line, p, patterns, values, missing);
     }
     return;
   }
@@ -66,7 +66,7 @@ void scanAttributes(TextView line, std::span<const AttributeSpec> specs,
     if (line[i] == u'"') ++quotes;
     if (line[i] != u'(') continue;
     if (quotes % 2 == 1 && lastQuote > i) continue;
-    tryCandidate(line, i, specs, values, missing);
+    tryCandidate(line, i, patterns, values, missing);
   }
 }
 

@@ -16,16 +16,16 @@ enum class ValueShape {
   Quoted,  // '"', any code units other than '"', '"', then ")"; the value is between the quotes
 };
 
-struct AttributeSpec {
+struct AttributePattern {
   TextView name;
   ValueShape shape;
 };
 
-// For each spec, the value of its first occurrence in the line whose value fits the shape,
+// For each pattern, the value of its first occurrence in the line whose value fits the shape,
 // or nothing. A name counts only where it is not preceded by a letter, digit or underscore
 // and lies outside double-quoted text; recent modeller versions write vcol( before col(,
 // and a quoted material name or texture path may hold anything.
-void scanAttributes(TextView line, std::span<const AttributeSpec> specs,
+void scanAttributes(TextView line, std::span<const AttributePattern> patterns,
                     std::span<std::optional<TextView>> values);
 
 }  // namespace vantrel

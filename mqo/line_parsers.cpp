@@ -76,7 +76,7 @@ Vec3 parseKeyVec3Trimmed(TextView line) {
 // face line: [count] attribute*, attribute = name "(" value ")" in any order;
 // V(int*) M(digits) UID(digits) UV(real*) CRS(real*), others ignored.
 MqoFace parseFaceTrimmed(TextView line) {
-  static constexpr AttributeSpec kAttributes[] = {
+  static constexpr AttributePattern kAttributes[] = {
       {u"V", ValueShape::Text},   {u"M", ValueShape::Digits}, {u"UID", ValueShape::Digits},
       {u"UV", ValueShape::Text},  {u"CRS", ValueShape::Text},
   };
@@ -95,7 +95,7 @@ MqoFace parseFaceTrimmed(TextView line) {
 // material line: ["name"] attribute*, in any order; the name must open the line.
 MqoMaterial parseMaterialTrimmed(TextView line) {
   enum { kShader, kDbls, kCol, kSpcCol, kAmbCol, kDif, kAmb, kEmi, kSpc, kPower, kReflect, kRefract, kTex, kAplane, kBump };
-  static constexpr AttributeSpec kAttributes[] = {
+  static constexpr AttributePattern kAttributes[] = {
       {u"shader", ValueShape::Digits}, {u"dbls", ValueShape::Digits},  {u"col", ValueShape::Text},
       {u"spc_col", ValueShape::Text},  {u"amb_col", ValueShape::Text}, {u"dif", ValueShape::Text},
       {u"amb", ValueShape::Text},      {u"emi", ValueShape::Text},     {u"spc", ValueShape::Text},

@@ -14,6 +14,7 @@ bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
 }  // namespace
 
+
 std::size_t findAscii(TextView text, char16_t c, std::size_t from) {
   if constexpr (std::endian::native != std::endian::little) return text.find(c, from);
   // the unit c is the byte pair (c, 0): find the byte c, then check its partner and alignment
@@ -78,59 +79,24 @@ bool holdsOutsideQuotes(TextView text, char16_t c) {
   return false;
 }
 
-// [+-] digits [. digits] with at most 15 digits: they fit a double exactly and so does the
-// power of ten, so one division rounds correctly, as strtod does. Returns false for any other
-// text, which then goes to ParseFloat.
-bool plainDecimal(TextView text, double& value) {
+namespace {
+
+// Reads text from pos up to the next blank or its end, leaving pos there. True when that
+// token is a plain decimal, [+-] digits [. digits] with at most 15 digits: the digits fit a
+// double exactly and so does the power of ten, so one division rounds correctly, as strtod
+// does. Other tokens go to ParseFloat.
+bool scanPlainDecimal(TextView text, std::size_t& pos, double& value) {
   static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  std::size_t i = 0;
   const std::size_t n = text.size();
-  const bool negative = i < n && text[i] == u'-';
-  if (i < n && (text[i] == u'-' || text[i] == u'+')) ++i;
-  std::uint64_t mantissa = 0;
-  int digits = 0;
-  int fraction = 0;
-  bool point = false;
-  for (; i < n; ++i) {
-    const char16_t c = text[i];
-    if (c >= u'0' && c <= u'9') {
-      if (++digits > 15) return false;
-      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - u'0');
-      fraction += point;
-    } else if (c == u'.' && !point) {
-      point = true;
-    } else {
-      return false;
-    }
-  }
-  if (digits == 0) return false;
-  value = static_cast<double>(mantissa) / kPow10[fraction];
-  if (negative) value = -value;
-  return true;
-}
-
-double realOf(TextView text) {
-  double value = 0;
-  return plainDecimal(text, value) ? value : s3d::ParseFloat(text);
-}
-
-// Reads a plain decimal while it finds the token's end; anything unusual in the token
-// sends the whole token to ParseFloat.
-bool BlankTokens::nextReal(double& value) {
-  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const std::size_t n = text_.size();
-  while (pos_ < n && isBlank(text_[pos_])) ++pos_;
-  if (pos_ == n) return false;
-  const std::size_t start = pos_;
-  const bool negative = text_[pos_] == u'-';
-  if (negative || text_[pos_] == u'+') ++pos_;
+  const bool negative = pos < n && text[pos] == u'-';
+  if (pos < n && (negative || text[pos] == u'+')) ++pos;
   std::uint64_t mantissa = 0;
   int digits = 0;
   int fraction = 0;
   bool point = false;
   bool plain = true;
-  for (; pos_ < n && !isBlank(text_[pos_]); ++pos_) {
-    const char16_t c = text_[pos_];
+  for (; pos < n && !isBlank(text[pos]); ++pos) {
+    const char16_t c = text[pos];
     if (c >= u'0' && c <= u'9') {
       mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - u'0');
       fraction += point;
@@ -141,12 +107,26 @@ bool BlankTokens::nextReal(double& value) {
       plain = false;
     }
   }
-  if (!plain || digits == 0) {
-    value = s3d::ParseFloat(text_.substr(start, pos_ - start));
-    return true;
-  }
+  if (!plain || digits == 0) return false;
   value = static_cast<double>(mantissa) / kPow10[fraction];
   if (negative) value = -value;
+  return true;
+}
+
+}  // namespace
+
+double realOf(TextView text) {
+  std::size_t pos = 0;
+  double value = 0;
+  return scanPlainDecimal(text, pos, value) && pos == text.size() ? value : s3d::ParseFloat(text);
+}
+
+bool BlankTokens::nextReal(double& value) {
+  const std::size_t n = text_.size();
+  while (pos_ < n && isBlank(text_[pos_])) ++pos_;
+  if (pos_ == n) return false;
+  const std::size_t start = pos_;
+  if (!scanPlainDecimal(text_, pos_, value)) value = s3d::ParseFloat(text_.substr(start, pos_ - start));
   return true;
 }
 

@@ -1,6 +1,7 @@
 // The desktop backend's pieces that need no window: zenity's arguments and answers, the camera.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "platform/desktop/dialogs.h"

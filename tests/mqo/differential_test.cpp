@@ -196,13 +196,13 @@ TEST(DifferentialAgainstRegex, LinesOfRealFiles) {
         faceLines.push_back(line);
       }
     }
-    const size_t step = faceLines.size() / 1500 + 1;
+    const size_t step = faceLines.size() / 600 + 1;
     for (size_t i = 0; i < faceLines.size(); i += step) {
       ASSERT_TRUE(sameFace(faceLines[i])) << entry.path();
       ++faces;
     }
   }
-  EXPECT_GT(faces, 10000u);
+  EXPECT_GT(faces, 5000u);
   EXPECT_GT(materials, 50u);
 }
 

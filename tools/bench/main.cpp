@@ -1,11 +1,13 @@
 // vantrel-bench: reads a large generated model and prints one "name value" figure per line.
 //   vantrel-bench [--faces N]
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +30,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kChildFlag = "--read-child";
 constexpr std::size_t kRegexSampleLines = 20000;
+
+// Keeps the timed loops from being optimised away.
+volatile std::size_t sink = 0;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -95,7 +100,8 @@ double readLinesOnly(const std::string& path, std::vector<s3d::String>& faceSamp
     if (line.size() < 4 || line[2] < u'0' || line[2] > u'9' || line[0] != u'\t') continue;
     if (faceIndex++ % step == 0) faceSample.push_back(line);
   }
-  return units > 0 ? seconds : seconds;
+  sink = units;
+  return seconds;
 }
 
 double parseWithRegex(const std::vector<s3d::String>& lines, std::size_t& bytes) {
@@ -105,10 +111,13 @@ double parseWithRegex(const std::vector<s3d::String>& lines, std::size_t& bytes)
   const double seconds = secondsSince(start);
   bytes = 0;
   for (const s3d::String& l : lines) bytes += l.size() + 1;  // ASCII, plus the line feed
-  return corners > 0 ? seconds : seconds;
+  sink = corners;
+  return seconds;
 }
 
 int run(std::size_t faces) {
+  // a reader that closes the pipe early (| head) must not stop the clean-up of the folder
+  std::signal(SIGPIPE, SIG_IGN);
   std::error_code ec;
   std::string folderTemplate = (std::filesystem::temp_directory_path(ec) / "vantrel-bench-XXXXXX").string();
   if (::mkdtemp(folderTemplate.data()) == nullptr) {

@@ -1,4 +1,4 @@
-// Converts every real MQO file of the corpus and checks the model against its document.
+// Files read by the MQO reader and converted: a small fixture, and every file of the corpus.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -70,6 +70,44 @@ void expectMatchesDocument(const ConvertedModel& model, const MqoDocument& docum
     }
     for (const MqoFace& f : object.faces) ASSERT_TRUE(f.triangles.empty());
   }
+}
+
+TEST(ReadConvert, FixtureWithTwoParts) {
+  MqoDocument document;
+  ASSERT_TRUE(read(document, fs::path(VANTREL_FIXTURES_DIR) / "convert" / "two_parts.mqo"));
+  ConvertedModel model;
+  ASSERT_TRUE(model.convertDocument(document, 0.1, {u"addFaceForDouble", u"cut02"}));
+  expectMatchesDocument(model, document, true);
+
+  ASSERT_EQ(model.materials.size(), 2u);
+  EXPECT_EQ(model.materials[0].diffuse, (ColorF{0.8, 0.8 * 0.5, 0.8 * 0.25, 1}));
+  EXPECT_EQ(model.materials[0].toon, -1);
+  EXPECT_EQ(model.materials[1].toon, 3);
+  EXPECT_EQ(model.materials[1].edge, 0);
+  EXPECT_EQ(model.materials[1].texture, u"tex.png");
+  EXPECT_EQ(model.textures[1].width(), 32);  // no such file beside the fixture
+
+  ASSERT_EQ(model.parts.size(), 2u);
+  const ModelPart& base = model.parts[0];
+  EXPECT_EQ(base.name, u"base");
+  EXPECT_EQ(base.tail, 1);
+  EXPECT_EQ(base.position, (Vec3{0, 10 * 0.1, -20 * 0.1}));
+  // flat: the pentagon's three triangles and the double-sided quad's two, each twice;
+  // the triangle naming vertex 9 of 5 adds nothing
+  EXPECT_EQ(base.meshData.vertices.size(), 15u);
+  EXPECT_EQ(base.indexGroups[0].count(), 9u);
+  EXPECT_EQ(base.indexGroups[1].count(), 12u);
+  EXPECT_EQ(base.indexGroups[1].base, 9);
+  EXPECT_EQ(base.meshData.vertices[5].position, (s3d::Float3{0.05f, 0.2f, -0.0f}));
+
+  const ModelPart& arm = model.parts[1];
+  EXPECT_EQ(arm.parent, 0);
+  EXPECT_EQ(arm.meshData.vertices.size(), 3u);
+  EXPECT_EQ(arm.meshData.indices, (Array<uint32>{0, 1, 2, 2, 1, 0}));
+  EXPECT_EQ(arm.meshData.vertices[1].texcoord, (s3d::Float2{1, 0}));
+  EXPECT_FLOAT_EQ(arm.rotation.y, -0.70710677f);
+  EXPECT_EQ(arm.bindRotation, arm.rotation);
+  EXPECT_EQ(arm.bindPosition, (Vec3{0.1f, 1, -2}));
 }
 
 TEST(CorpusConvert, EveryFileConvertsInEveryMode) {
