@@ -19,7 +19,7 @@ void DrawableString::drawCenter(double y, const Color& color, double lineSpacing
 
 bool RegisterFontAsset(const String& name, int32 size, const String& typeface, FontStyle style,
                        const String& /*tags*/, bool /*preload*/) {
-  // backends rasterise lazily from the spec, so registering only records it
+  // backends rasterise lazily from the recorded size and typeface, so registering only records them
   return detail::Kit().fonts.try_emplace(name, Font(size, typeface, style)).second;
 }
 
