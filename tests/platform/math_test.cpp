@@ -190,4 +190,14 @@ TEST(Clock, SystemClockMovesForward) {
   EXPECT_LT(b - a, 1000u);
 }
 
+// Kept out of line so the compiler sees a real round trip, as in the conversion's code.
+[[gnu::noinline]] s3d::Vec3 roundTripThroughFloats(const s3d::Vec3& v) { return s3d::ToVec3(s3d::ToFloat3(v)); }
+
+TEST(FloatRounding, RoundTripThroughFloatsRoundsEveryComponent) {
+  const s3d::Vec3 r = roundTripThroughFloats({0.1, 0.2, 0.3});
+  EXPECT_EQ(r.x, static_cast<double>(0.1f));
+  EXPECT_EQ(r.y, static_cast<double>(0.2f));
+  EXPECT_EQ(r.z, static_cast<double>(0.3f));
+}
+
 }  // namespace
