@@ -1,12 +1,37 @@
 #include "platform/desktop/window.h"
 
 #include <cstdio>
+#include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 namespace s3d::desktop {
 
 namespace {
 
 constexpr uint64 kTargetFps = 60;
+
+#if defined(__SANITIZE_ADDRESS__)
+// glvnd unloads Mesa's driver when the display closes, before LeakSanitizer looks: keep it mapped
+// so the leaks Mesa makes show its name and the suppressions for it apply
+void keepGlDriverLoaded() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        const char* name = info->dlpi_name;
+        if (name && (std::strstr(name, "/dri/") || std::strstr(name, "libGLX_mesa") || std::strstr(name, "libgallium") ||
+                     std::strstr(name, "libLLVM"))) {
+          dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        }
+        return 0;
+      },
+      nullptr);
+}
+#else
+void keepGlDriverLoaded() {}
+#endif
 
 }  // namespace
 
@@ -41,6 +66,7 @@ bool Window::init(const std::string& title) {
     return false;
   }
   SDL_GL_MakeCurrent(window_, context_);
+  keepGlDriverLoaded();
   // fails under Xvfb; pace() limits the rate either way
   SDL_GL_SetSwapInterval(1);
   lastFrameTicks_ = SDL_GetPerformanceCounter();

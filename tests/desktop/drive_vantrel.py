@@ -6,7 +6,7 @@ usage: drive_vantrel.py SCENARIO --vantrel EXE --convert EXE --xtool EXE --fixtu
 Scenarios:
   session     start, panels and grid after the fades, drop a model, F9 twice, export through the
               save dialog (compared with vantrel-convert), Delete, load through the open dialog,
-              close button -> exit code 0
+              background colour through the colour dialog, close button -> exit code 0
   no-zenity   zenity missing from PATH: "開く" reports a cancel, stderr says how to install it,
               the program goes on and closes cleanly
 Screenshots of the run are kept in the artifacts folder.
@@ -186,19 +186,50 @@ class Session:
             time.sleep(0.2)
         raise Failure(f"no window named {name!r}")
 
+    def find_visible_class(self, name, seconds):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            out = self.xdotool("search", "--onlyvisible", "--class", name, check_rc=False).split()
+            if out:
+                return out[-1]
+            time.sleep(0.2)
+        raise Failure(f"no window of class {name!r}")
+
+    def wait_gone_class(self, name, seconds):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            if not self.xdotool("search", "--onlyvisible", "--class", name, check_rc=False).split():
+                return
+            time.sleep(0.2)
+        raise Failure(f"a {name!r} window stayed open")
+
     def stderr_text(self):
         with open(self.stderr_path, "rb") as f:
             return f.read().decode(errors="replace")
 
     # -- what the program shows
-    def screenshot(self, label):
-        data = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"], env=self.env, capture_output=True,
-                              timeout=30, check=True).stdout
-        shot = parse_ppm(data)
+    def peek(self):
+        data = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"], env=self.env,
+                              capture_output=True, timeout=30, check=True).stdout
+        return parse_ppm(data)
+
+    def keep(self, shot, label):
         self.shots += 1
         os.makedirs(self.args.artifacts, exist_ok=True)
         shot.save_png(os.path.join(self.args.artifacts, f"{self.args.scenario}-{self.shots:02d}-{label}.png"))
         return shot
+
+    def screenshot(self, label):
+        return self.keep(self.peek(), label)
+
+    def screenshot_when(self, label, predicate, seconds=10):
+        """Screenshots until predicate(shot) holds or time runs out (a loaded machine may be slow)."""
+        deadline = time.time() + seconds
+        shot = self.peek()
+        while not predicate(shot) and time.time() < deadline:
+            time.sleep(0.25)
+            shot = self.peek()
+        return self.keep(shot, label)
 
     def layout(self):
         """The last panel layout the program printed: {title: rect}, {widget id: rect}."""
@@ -242,12 +273,17 @@ class Session:
         # park the cursor over the scene, away from the panels
         self.xdotool("mousemove", "--window", self.window, "300", "300")
 
-    def answer_file_dialog(self, title, path):
+    def answer_file_dialog(self, title, path, location_bar=False):
         dialog = self.find_window(title, 30)
         time.sleep(1.0)
         self.xdotool("windowfocus", "--sync", dialog, check_rc=False)
+        if location_bar:
+            # the open dialog has no name field: open its location entry first, so no typed
+            # character is lost while it appears
+            self.xdotool("key", "ctrl+l")
+            time.sleep(0.8)
         self.xdotool("type", "--delay", "40", path)
-        time.sleep(0.3)
+        time.sleep(0.8)
         self.xdotool("key", "Return")
         # a name that exists may need a second confirmation
         deadline = time.time() + 10
@@ -325,23 +361,23 @@ def scenario_session(s):
     model = os.path.join(s.tmp, "モデル 箱.mqo")
     shutil.copy(os.path.join(s.args.fixtures, "box.mqo"), model)
     s.run(s.args.xtool, "drop", s.window, "300", "300", model)
-    time.sleep(1.2)
-    shot = s.screenshot("dropped")
-    check(shot.count(250, 150, 550, 480, is_model_red) > 20000, "the dropped model shows in the preview")
+    model_shown = lambda shot: shot.count(250, 150, 550, 480, is_model_red) > 20000
+    popup_shown = lambda shot: shot.count(200, 50, 600, 120, is_white) > 30
+    model_gone = lambda shot: shot.count(250, 150, 550, 480, is_model_red) < 200
+    shot = s.screenshot_when("dropped", lambda shot: model_shown(shot) and popup_shown(shot))
+    check(model_shown(shot), "the dropped model shows in the preview")
     check(before.count(250, 150, 550, 480, is_model_red) < 200, "and was not there before")
-    check(shot.count(200, 50, 600, 120, is_white) > 30, "the popup '表示しました' is drawn")
+    check(popup_shown(shot), "the popup '表示しました' is drawn")
 
     # F9 hides panel 0, F9 again shows it
     main = panels["設定"]
     s.key("F9")
     s.wait_layout(lambda p, w: "設定" not in p, "panel 0 hidden")
-    time.sleep(0.3)
-    shot = s.screenshot("f9-hidden")
+    shot = s.screenshot_when("f9-hidden", lambda shot: not panel_is_drawn(shot, main))
     check(not panel_is_drawn(shot, main), "F9 hides panel 0")
     s.key("F9")
     s.wait_layout(lambda p, w: "設定" in p, "panel 0 shown")
-    time.sleep(0.3)
-    shot = s.screenshot("f9-shown")
+    shot = s.screenshot_when("f9-shown", lambda shot: panel_is_drawn(shot, main))
     check(panel_is_drawn(shot, main), "F9 shows panel 0 again")
 
     # export through the save dialog, then compare with the command-line converter
@@ -352,7 +388,7 @@ def scenario_session(s):
     deadline = time.time() + 10
     while not os.path.exists(out) and time.time() < deadline:
         time.sleep(0.2)
-    time.sleep(1.2)  # the popup fades in over a second
+    time.sleep(0.5)
     check(os.path.exists(out), "pmd出力 writes the chosen file")
     expected = os.path.join(s.tmp, "expected.pmd")
     s.run(s.args.convert, model, expected)
@@ -360,21 +396,35 @@ def scenario_session(s):
         written, reference = a.read(), b.read()
     check(len(written) > 0 and written == reference,
           f"the file equals vantrel-convert's ({len(written)} and {len(reference)} bytes)")
-    shot = s.screenshot("exported")
-    check(shot.count(200, 50, 600, 120, is_white) > 30, "the popup '出力しました' is drawn")
+    shot = s.screenshot_when("exported", popup_shown)
+    check(popup_shown(shot), "the popup '出力しました' is drawn")
 
     # Delete clears the model
     s.key("Delete")
-    time.sleep(0.5)
-    shot = s.screenshot("deleted")
-    check(shot.count(250, 150, 550, 480, is_model_red) < 200, "Delete clears the model")
+    shot = s.screenshot_when("deleted", model_gone)
+    check(model_gone(shot), "Delete clears the model")
 
     # load again through the open dialog
     s.click(widgets["bt_open"])
-    s.answer_file_dialog("開く", model)
+    s.answer_file_dialog("開く", model, location_bar=True)
+    shot = s.screenshot_when("opened", model_shown)
+    check(model_shown(shot), "開く loads the chosen model")
+
+    # the background colour through zenity's colour chooser
+    s.click(widgets["bt_open2"])
+    _, widgets = s.wait_layout(lambda p, w: "bt_bgc" in w, "panel 2 with its colour button")
+    s.click(widgets["bt_bgc"])
+    chooser = s.find_visible_class("zenity", 30)
     time.sleep(1.0)
-    shot = s.screenshot("opened")
-    check(shot.count(250, 150, 550, 480, is_model_red) > 20000, "開く loads the chosen model")
+    s.xdotool("windowfocus", "--sync", chooser, check_rc=False)
+    s.xdotool("key", "ctrl+a")
+    s.xdotool("type", "--delay", "40", "#993366")
+    s.xdotool("key", "Return")
+    time.sleep(0.3)
+    s.xdotool("key", "alt+s")  # the chooser's "_Select"
+    s.wait_gone_class("zenity", 10)
+    shot = s.screenshot_when("background", lambda shot: close_to(shot.pixel(3, 3), 0x99, 0x33, 0x66, tolerance=2))
+    check(close_to(shot.pixel(3, 3), 0x99, 0x33, 0x66, tolerance=2), f"背景色 sets the background ({shot.pixel(3, 3)})")
 
     s.close_and_wait()
 
