@@ -274,24 +274,45 @@ class Session:
         self.xdotool("mousemove", "--window", self.window, "300", "300")
 
     def answer_file_dialog(self, title, path, location_bar=False):
+        """Types path into the dialog and confirms; False when the dialog had to be cancelled."""
         dialog = self.find_window(title, 30)
-        time.sleep(1.0)
+        time.sleep(1.5)
         self.xdotool("windowfocus", "--sync", dialog, check_rc=False)
         if location_bar:
             # the open dialog has no name field: open its location entry first, so no typed
             # character is lost while it appears
             self.xdotool("key", "ctrl+l")
             time.sleep(0.8)
-        self.xdotool("type", "--delay", "40", path)
-        time.sleep(0.8)
+        self.xdotool("key", "ctrl+a")
+        self.xdotool("type", "--delay", "60", path)
+        time.sleep(1.0)
         self.xdotool("key", "Return")
         # a name that exists may need a second confirmation
         deadline = time.time() + 10
         while time.time() < deadline:
             if not self.xdotool("search", "--name", title, check_rc=False).split():
-                return
+                return True
             time.sleep(0.3)
-        raise Failure(f"dialog {title!r} stayed open")
+        self.xdotool("key", "Escape")
+        self.xdotool("key", "Escape")
+        return False
+
+    def through_file_dialog(self, button, title, path, done, location_bar=False, attempts=3):
+        """Pushes button and answers its file dialog with path until done() holds.
+
+        xdotool types non-ASCII characters by remapping a spare key for each one, and on a
+        loaded machine GTK sometimes reads a character before the remapping lands; then the
+        typed path is wrong, so the whole exchange is tried again."""
+        for attempt in range(attempts):
+            self.click(button)
+            self.answer_file_dialog(title, path, location_bar)
+            deadline = time.time() + 10
+            while time.time() < deadline:
+                if done():
+                    return True
+                time.sleep(0.2)
+            print(f"note: {title}: attempt {attempt + 1} did not take {path!r}; trying again", flush=True)
+        return False
 
     def close_and_wait(self):
         self.run(self.args.xtool, "close", self.window)
@@ -383,11 +404,7 @@ def scenario_session(s):
     # export through the save dialog, then compare with the command-line converter
     _, widgets = s.layout()
     out = os.path.join(s.tmp, "出力 box.pmd")
-    s.click(widgets["bt_make"])
-    s.answer_file_dialog("名前をつけて保存", out)
-    deadline = time.time() + 10
-    while not os.path.exists(out) and time.time() < deadline:
-        time.sleep(0.2)
+    s.through_file_dialog(widgets["bt_make"], "名前をつけて保存", out, lambda: os.path.exists(out))
     time.sleep(0.5)
     check(os.path.exists(out), "pmd出力 writes the chosen file")
     expected = os.path.join(s.tmp, "expected.pmd")
@@ -405,8 +422,7 @@ def scenario_session(s):
     check(model_gone(shot), "Delete clears the model")
 
     # load again through the open dialog
-    s.click(widgets["bt_open"])
-    s.answer_file_dialog("開く", model, location_bar=True)
+    s.through_file_dialog(widgets["bt_open"], "開く", model, lambda: model_shown(s.peek()), location_bar=True)
     shot = s.screenshot_when("opened", model_shown)
     check(model_shown(shot), "開く loads the chosen model")
 
