@@ -1,6 +1,9 @@
 // The main scene's per-frame input: camera, rotation, texts, panels, keys and dialogs.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "app_harness.h"
 #include "platform/file_system.h"
 #include "platform/kit/graphics3d.h"
@@ -150,6 +153,27 @@ TEST_F(MainSceneInput, F1OpensTheHelpFileBesideTheExecutable) {
   EXPECT_TRUE(s3d::FileSystem::Exists(launch.path));  // the build copies it there
   app.frame();
   EXPECT_EQ(app.backend.launches().size(), 1u);
+}
+
+TEST(HelpFile, DescribesTheProgramOnLinuxInBothLanguages) {
+  const std::string path = s3d::String(s3d::FileSystem::ParentPath(s3d::FileSystem::ModulePath()) + u"readme.txt").toUTF8();
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in) << path;
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const char* const present[] = {
+      "【日本語】", "【English】", "/home/user/models/robot.mqo", "robot.xml", "robot_ja.txt", "robot_en.txt",
+      "<bones>", "<iks>", "<frames enum-number", "<header>", "<model-name-en>", "rot-percentage", "movAttenuation",
+      "F1", "F9", "Delete", "65536",
+      // a name field keeps its last byte for the terminating zero
+      "19 バイト", "19 bytes",
+  };
+  for (const char* p : present) EXPECT_NE(text.find(p), std::string::npos) << p;
+  const char* const absent[] = {
+      "C:/", "C:\\",
+      "<rigid name=\"\"",  // an empty name attribute gives an empty name, not the default
+      "コメント 256 バイト", "comments 256 bytes",
+  };
+  for (const char* a : absent) EXPECT_EQ(text.find(a), std::string::npos) << a;
 }
 
 TEST_F(MainSceneInput, WireframeFollowsTheCheckBoxOnlyWhenItChanges) {
