@@ -1,5 +1,7 @@
 #include "platform/binary_writer.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -132,7 +134,8 @@ bool BinaryWriter::openReplacing(const String& path) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[64];
     std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u", static_cast<long>(::getpid()), counter.fetch_add(1));
-    const std::string temp = folder + "." + name + suffix;
+    // a long target name must not make the temporary one too long for the file system
+    const std::string temp = folder + "." + name.substr(0, std::min<size_t>(name.size(), 160)) + suffix;
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) {
       if (errno == EEXIST) continue;

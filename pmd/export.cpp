@@ -34,13 +34,21 @@ PmdData buildExportData(const ConvertedModel& model, const ExportOptions& option
   return pmd;
 }
 
+bool commitPmdFile(s3d::BinaryWriter& writer, bool allWritten) {
+  // close() would rename the temporary file over the target, so a short write must never reach it
+  if (!allWritten) {
+    writer = s3d::BinaryWriter();
+    return false;
+  }
+  return writer.close();
+}
+
 PmdWriteResult writePmdFile(const PmdData& pmd, const String& path) {
   if (Optional<String> beyond = checkPmdLimits(pmd)) return {false, u"beyond a PMD limit: " + *beyond};
   s3d::BinaryWriter writer;
   if (!writer.openReplacing(path)) return {false, u"cannot write " + path + u": cannot create the file"};
   const bool allWritten = writePmd(pmd, writer);
-  // close() renames the finished temporary file over the target only when every write succeeded
-  if (!writer.close() || !allWritten) return {false, u"cannot write " + path};
+  if (!commitPmdFile(writer, allWritten)) return {false, u"cannot write " + path};
   return {true, {}};
 }
 

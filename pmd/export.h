@@ -4,6 +4,7 @@
 #pragma once
 
 #include "convert/converted_model.h"
+#include "platform/binary_writer.h"
 #include "pmd/pmd_data.h"
 
 namespace vantrel {
@@ -23,6 +24,11 @@ struct PmdWriteResult {
   bool written = false;
   String reason;  // why nothing was written, when written is false
 };
+
+// Ends a writer opened with openReplacing: the target is replaced only when every write took
+// all its bytes (allWritten) and the close succeeded; otherwise the writer is released unclosed,
+// which drops the temporary file and leaves the target as it was.
+bool commitPmdFile(s3d::BinaryWriter& writer, bool allWritten);
 
 // Refuses data beyond the file's limits before touching the disk, then writes through a
 // temporary file in the target's folder that replaces the target only when complete.

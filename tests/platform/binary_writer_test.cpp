@@ -132,6 +132,17 @@ TEST(BinaryWriterReplacing, CreatesANewTargetAndItsFolders) {
   EXPECT_EQ(filesIn(dir.path() / "x/y"), 1u);
 }
 
+TEST(BinaryWriterReplacing, ATargetNameNearTheLengthLimitIsStillWritten) {
+  TempDir dir;
+  const std::string name = std::string(250, 'n') + ".pmd";  // 254 bytes: the limit is 255
+  BinaryWriter writer;
+  ASSERT_TRUE(writer.openReplacing(dir.str(name)));
+  writer.write("data", 4);
+  EXPECT_TRUE(writer.close());
+  EXPECT_EQ(readBytes(dir.file(name)), "data");
+  EXPECT_EQ(filesIn(dir.path()), 1u);
+}
+
 TEST(BinaryWriterReplacing, WithoutACloseTheTargetStaysAndTheTemporaryGoes) {
   TempDir dir;
   const std::string target = dir.write("out.pmd", "old model");

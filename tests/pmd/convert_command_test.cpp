@@ -89,6 +89,7 @@ struct FailureCase {
 TEST(VantrelConvert, FailuresSayWhatFailedAndLeaveNoFile) {
   const FailureCase cases[] = {
       {"missing input", {"{dir}/ない.mqo", "{dir}/out.pmd"}, "cannot open", 1},
+      {"line break in a name", {"{dir}/な\nい.mqo", "{dir}/out.pmd"}, "cannot open", 1},
       {"not an MQO document", {"{dir}/not mqo.mqo", "{dir}/out.pmd"}, "is not an MQO document", 1},
       {"beyond a limit",
        {"--settings", "{dir}/frames.mqo", "{dir}/out.pmd"},

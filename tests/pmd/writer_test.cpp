@@ -259,6 +259,21 @@ TEST(WritePmdFile, DataBeyondALimitWritesNothing) {
   EXPECT_EQ(dir.entryCount(), 1u);
 }
 
+// A write that fell short must keep the target even when the writer itself saw no failure.
+TEST(CommitPmdFile, ReplacesTheTargetOnlyWhenEveryWriteWasWhole) {
+  for (const bool allWritten : {false, true}) {
+    TempDir dir;
+    dir.write("model.pmd", "old");
+    s3d::BinaryWriter writer;
+    ASSERT_TRUE(writer.openReplacing(dir.string("model.pmd")));
+    ASSERT_EQ(writer.write("new", 3), 3u);
+    EXPECT_EQ(commitPmdFile(writer, allWritten), allWritten);
+    writer = s3d::BinaryWriter();
+    EXPECT_EQ(test::readBytes(dir.file("model.pmd")), allWritten ? "new" : "old") << allWritten;
+    EXPECT_EQ(dir.entryCount(), 1u) << "no temporary file left";
+  }
+}
+
 TEST(WritePmd, UnopenedWriterReportsFailure) {
   s3d::BinaryWriter writer;
   EXPECT_FALSE(writePmd(PmdData(), writer));

@@ -34,13 +34,20 @@ struct Arguments {
   std::string output;
 };
 
+// Paths and names from the settings file may hold line breaks; the message stays one line.
+std::string oneLine(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return text;
+}
+
 int fail(const std::string& message) {
-  std::fprintf(stderr, "vantrel-convert: %s\n", message.c_str());
+  std::fprintf(stderr, "vantrel-convert: %s\n", oneLine(message).c_str());
   return 1;
 }
 
 int usageError(const std::string& message) {
-  std::fprintf(stderr, "vantrel-convert: %s (see --help)\n", message.c_str());
+  std::fprintf(stderr, "vantrel-convert: %s (see --help)\n", oneLine(message).c_str());
   return 2;
 }
 
