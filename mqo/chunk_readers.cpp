@@ -142,7 +142,7 @@ bool readObjectChunk(MqoObject& object, s3d::TextReader reader) {
           readListBlock(reader, line, [&](TextView l) { object.faces.push_back(parseFaceTrimmed(l)); });
       if (!closed) return true;
     } else if (key == u"vertexattr" || holds(trimmed, u'{')) {
-      if (skipBlock(reader)) return true;
+      if (skipBlockOpenedBy(line, reader)) return true;
     }
   }
   return true;
@@ -160,6 +160,13 @@ bool skipBlock(s3d::TextReader reader) {
     if (depth == 0) return false;
   }
   return true;
+}
+
+bool skipBlockOpenedBy(const String& openingLine, s3d::TextReader reader) {
+  const TextView opening = openingLine;
+  const std::size_t open = findAscii(opening, u'{');
+  if (open != TextView::npos && findAscii(opening, u'}', open + 1) != TextView::npos) return false;
+  return skipBlock(reader);
 }
 
 }  // namespace vantrel

@@ -64,7 +64,7 @@ bool readMaterialExEntry(MqoMaterialEx& entry, s3d::TextReader& reader, String& 
     } else if (beginsWith(trimmed, u"shaderparam")) {
       if (readShaderParamBlock(entry, reader, line)) return true;
     } else if (beginsWith(trimmed, u"shadermappingparam")) {
-      if (skipBlock(reader)) return true;
+      if (skipBlockOpenedBy(line, reader)) return true;
     }
   }
   return true;
@@ -82,7 +82,7 @@ bool readTopLevelLine(MqoDocument& document, s3d::TextReader& reader, String& li
   const TextView l = line;
   if (beginsWith(l, u"Thumbnail")) return readThumbnailChunk(document, reader, line);
   if (beginsWith(l, u"Scene")) return readSceneChunk(document, reader);
-  if (beginsWith(l, u"BackImage")) return skipBlock(reader);
+  if (beginsWith(l, u"BackImage")) return skipBlockOpenedBy(line, reader);
   if (beginsWith(l, u"Material ")) return readMaterialChunk(document, reader, line);
   if (beginsWith(l, u"MaterialEx")) return readMaterialExChunk(document, reader);
   if (beginsWith(l, u"Object")) {
@@ -92,7 +92,7 @@ bool readTopLevelLine(MqoDocument& document, s3d::TextReader& reader, String& li
     document.objects.push_back(std::move(object));
     return false;
   }
-  if (beginsWith(l, u"Blob") || holds(l, u'{')) return skipBlock(reader);
+  if (beginsWith(l, u"Blob") || holds(l, u'{')) return skipBlockOpenedBy(line, reader);
   return false;
 }
 

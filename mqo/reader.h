@@ -16,6 +16,9 @@ bool readSceneChunk(MqoDocument& document, s3d::TextReader reader);
 bool readObjectChunk(MqoObject& object, s3d::TextReader reader);
 // After a block's opening line; true only when the input ended inside the block.
 bool skipBlock(s3d::TextReader reader);
+// skipBlock after openingLine, unless that line already closes its block ("Blob {}"):
+// then nothing more is skipped.
+bool skipBlockOpenedBy(const String& openingLine, s3d::TextReader reader);
 
 Vec3 parseVec3(const String& line);
 Vec3 parseKeyVec3(const String& line);

@@ -100,12 +100,28 @@ TEST(Fixtures, BumpWithoutTexture) {
   EXPECT_EQ(doc->materials[0].amb, 0.2);
 }
 
+// A block opened and closed on its own line used to open a level that the skip then closed
+// only at the next closing line, swallowing the chunks or entry lines after it.
+TEST(Fixtures, OneLineBlockSwallowedWhatFollowed) {
+  const auto doc = readFixture("one_line_blocks.mqo");
+  ASSERT_EQ(doc->materials.size(), 2u);
+  ASSERT_TRUE(doc->materials[0].ex);
+  EXPECT_EQ(doc->materials[0].ex->toon, 3);
+  EXPECT_EQ(doc->materials[0].ex->edge, 0);
+  ASSERT_TRUE(doc->materials[1].ex);
+  EXPECT_EQ(doc->materials[1].ex->toon, 5);
+  ASSERT_EQ(doc->objects.size(), 3u);
+  EXPECT_EQ(doc->objects[0].vertices.size(), 1u);
+  EXPECT_EQ(doc->objects[1].name, u"second");
+  EXPECT_EQ(doc->objects[2].depth, 2);
+}
+
 // Each prefix is a file cut off anywhere: the reading must end cleanly, with true once the
 // header line is whole.
 TEST(Fixtures, EveryPrefixReads) {
   for (const char* name : {"miku_space_after_parenthesis.mqo", "phoenix_lead_byte_names.mqo",
                            "materialex2_vcol_before_col.mqo", "bvertex.mqo", "autocsg_ngons.mqo",
-                           "ninja_cp932_names.mqo", "block_bump.mqo"}) {
+                           "ninja_cp932_names.mqo", "block_bump.mqo", "one_line_blocks.mqo"}) {
     const std::string bytes = test::fileBytes(test::fixturePath(name));
     ASSERT_FALSE(bytes.empty()) << name;
     for (size_t n = 0; n <= bytes.size(); ++n) {
