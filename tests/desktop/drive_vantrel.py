@@ -401,6 +401,17 @@ def scenario_session(s):
     shot = s.screenshot_when("f9-shown", lambda shot: panel_is_drawn(shot, main))
     check(panel_is_drawn(shot, main), "F9 shows panel 0 again")
 
+    # F1 opens readme.txt beside the program, through xdg-open with the path as its one argument
+    s.key("F1")
+    deadline = time.time() + 10
+    while not os.path.exists(s.xdg_record) and time.time() < deadline:
+        time.sleep(0.2)
+    time.sleep(0.3)
+    readme = os.path.join(os.path.dirname(os.path.realpath(s.args.vantrel)), "readme.txt")
+    opened = open(s.xdg_record, encoding="utf-8").read().splitlines() if os.path.exists(s.xdg_record) else []
+    check(opened == [readme], f"F1 opens readme.txt with xdg-open ({opened})")
+    check(os.path.isfile(readme), "readme.txt sits beside the program")
+
     # export through the save dialog, then compare with the command-line converter
     _, widgets = s.layout()
     out = os.path.join(s.tmp, "出力 box.pmd")
@@ -486,7 +497,15 @@ def main():
         empty = tempfile.mkdtemp(prefix="vantrel-nopath-")
         s = Session(args, path=empty)
     else:
-        s = Session(args)
+        # a stand-in xdg-open first on the PATH records what F1 asks it to open
+        fake = tempfile.mkdtemp(prefix="vantrel-fakebin-")
+        record = os.path.join(fake, "xdg-open.args")
+        launcher = os.path.join(fake, "xdg-open")
+        with open(launcher, "w") as f:
+            f.write('#!/bin/sh\nfor a in "$@"; do printf \'%s\\n\' "$a"; done > "' + record + '"\n')
+        os.chmod(launcher, 0o755)
+        s = Session(args, path=fake + os.pathsep + os.environ.get("PATH", ""))
+        s.xdg_record = record
     try:
         if args.scenario == "session":
             scenario_session(s)
