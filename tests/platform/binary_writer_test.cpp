@@ -9,20 +9,15 @@
 #include <filesystem>
 #include <string>
 
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 using s3d::BinaryWriter;
 using s3d::String;
+using vantrel::test::entryCount;
 using vantrel::test::readBytes;
 using vantrel::test::TempDir;
-
-size_t filesIn(const std::filesystem::path& folder) {
-  size_t n = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++n;
-  return n;
-}
 
 TEST(BinaryWriter, CreatesMissingFoldersAndWritesInOrder) {
   TempDir dir;
@@ -113,10 +108,10 @@ TEST(BinaryWriterReplacing, ReplacesTheTargetWholeOnSuccess) {
   EXPECT_TRUE(writer.isOpened());
   writer.write("new", 3);
   EXPECT_EQ(readBytes(target), "old model");  // untouched until the close
-  EXPECT_EQ(filesIn(dir.path() / "models"), 2u);
+  EXPECT_EQ(entryCount(dir.path() / "models"), 2u);
   EXPECT_TRUE(writer.close());
   EXPECT_EQ(readBytes(target), "new");
-  EXPECT_EQ(filesIn(dir.path() / "models"), 1u);  // no temporary file left
+  EXPECT_EQ(entryCount(dir.path() / "models"), 1u);  // no temporary file left
   struct stat st {};
   ASSERT_EQ(::stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -129,7 +124,7 @@ TEST(BinaryWriterReplacing, CreatesANewTargetAndItsFolders) {
   writer.write("data", 4);
   EXPECT_TRUE(writer.close());
   EXPECT_EQ(readBytes(dir.file("x/y/out.pmd")), "data");
-  EXPECT_EQ(filesIn(dir.path() / "x/y"), 1u);
+  EXPECT_EQ(entryCount(dir.path() / "x/y"), 1u);
 }
 
 TEST(BinaryWriterReplacing, ATargetNameNearTheLengthLimitIsStillWritten) {
@@ -140,7 +135,7 @@ TEST(BinaryWriterReplacing, ATargetNameNearTheLengthLimitIsStillWritten) {
   writer.write("data", 4);
   EXPECT_TRUE(writer.close());
   EXPECT_EQ(readBytes(dir.file(name)), "data");
-  EXPECT_EQ(filesIn(dir.path()), 1u);
+  EXPECT_EQ(entryCount(dir.path()), 1u);
 }
 
 TEST(BinaryWriterReplacing, WithoutACloseTheTargetStaysAndTheTemporaryGoes) {
@@ -154,7 +149,7 @@ TEST(BinaryWriterReplacing, WithoutACloseTheTargetStaysAndTheTemporaryGoes) {
     copy.write(big.data(), big.size());
   }  // the export gave up: no close()
   EXPECT_EQ(readBytes(target), "old model");
-  EXPECT_EQ(filesIn(dir.path()), 1u);
+  EXPECT_EQ(entryCount(dir.path()), 1u);
 
   {
     BinaryWriter writer;
@@ -162,7 +157,7 @@ TEST(BinaryWriterReplacing, WithoutACloseTheTargetStaysAndTheTemporaryGoes) {
     writer.write("x", 1);
   }
   EXPECT_FALSE(std::filesystem::exists(dir.file("fresh.pmd")));
-  EXPECT_EQ(filesIn(dir.path()), 1u);
+  EXPECT_EQ(entryCount(dir.path()), 1u);
 }
 
 // Files may grow to a few KiB only while it lives: writes past that fail as on a full disk.
@@ -202,7 +197,7 @@ TEST(BinaryWriterReplacing, AFailedWriteKeepsTheOldTargetAndLeavesNoTemporary) {
     EXPECT_FALSE(writer.close());
   }
   EXPECT_EQ(readBytes(target), "old model");
-  EXPECT_EQ(filesIn(dir.path()), 1u);
+  EXPECT_EQ(entryCount(dir.path()), 1u);
 
   // the plain mode reports the same failure
   {

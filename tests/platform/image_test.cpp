@@ -8,7 +8,7 @@
 
 #include "platform/mesh.h"
 #include "platform/texture.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/encoding.h"
-#include "temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/pmd/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 extern char** environ;
 
@@ -57,7 +57,7 @@ size_t lineCount(const std::string& text) {
 }
 
 TEST(VantrelConvert, ConvertsIntoAFolderWithSpacesAndJapaneseNames) {
-  TempDir dir;
+  TempDir dir{test::kSpacedJapanesePrefix};
   const std::string out = dir.file("出力 フォルダ/人形.pmd").string();
   const CommandRun run = runConvert(dir, {kDoll, out});
   EXPECT_EQ(run.status, 0) << run.err;
@@ -66,7 +66,7 @@ TEST(VantrelConvert, ConvertsIntoAFolderWithSpacesAndJapaneseNames) {
 }
 
 TEST(VantrelConvert, OptionsChangeTheResult) {
-  TempDir dir;
+  TempDir dir{test::kSpacedJapanesePrefix};
   const CommandRun plain = runConvert(dir, {kDoll, dir.file("a.pmd").string()});
   const CommandRun options = runConvert(dir, {"--scale", "1", "--cut", "0", "--double-sided", "--settings",
                                               "--comment", kDoll, dir.file("b.pmd").string()});
@@ -102,7 +102,7 @@ TEST(VantrelConvert, FailuresSayWhatFailedAndLeaveNoFile) {
       {"no output", {kDoll}, "INPUT.mqo and OUTPUT.pmd are needed", 2},
   };
   for (const FailureCase& c : cases) {
-    TempDir dir;
+    TempDir dir{test::kSpacedJapanesePrefix};
     dir.write("not mqo.mqo", "Metasequoia Documentation\nFormat Text Ver 1.0\n");
     dir.write("plain file", "");
     std::filesystem::copy_file(kDoll, dir.file("frames.mqo"));
@@ -125,7 +125,7 @@ TEST(VantrelConvert, FailuresSayWhatFailedAndLeaveNoFile) {
 }
 
 TEST(VantrelConvert, FailedExportKeepsAnExistingOutput) {
-  TempDir dir;
+  TempDir dir{test::kSpacedJapanesePrefix};
   dir.write("out.pmd", "the previous export");
   dir.write("broken.mqo", "not a model");
   const CommandRun run = runConvert(dir, {dir.file("broken.mqo").string(), dir.file("out.pmd").string()});
@@ -134,7 +134,7 @@ TEST(VantrelConvert, FailedExportKeepsAnExistingOutput) {
 }
 
 TEST(VantrelConvert, HelpListsTheOptions) {
-  TempDir dir;
+  TempDir dir{test::kSpacedJapanesePrefix};
   const CommandRun run = runConvert(dir, {"--help"});
   EXPECT_EQ(run.status, 0);
   for (const char* option :

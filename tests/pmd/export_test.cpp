@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/pmd/model_builders.h"
-#include "tests/pmd/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace vantrel {
 namespace {
@@ -22,7 +22,7 @@ TEST(ExportBasePath, FolderSlashBaseName) {
 class Export : public ::testing::Test {
  protected:
   Export() {
-    model_.path = dir_.string("ロボット 1.mqo");
+    model_.path = dir_.str("ロボット 1.mqo");
     model_.parts.push_back(makePart(u"腕", -1, 3, {{0, 1, 2}}));
     model_.parts.push_back(makePart(u"腕先", 0, 0));
     model_.parts.push_back(makePart(u"足", -1, 0));
@@ -34,7 +34,7 @@ class Export : public ::testing::Test {
   void writeSettings(const std::string& inner) {
     dir_.write("ロボット 1.xml", "<?xml version=\"1.0\"?><model>" + inner + "</model>");
   }
-  TempDir dir_;
+  TempDir dir_{test::kSpacedJapanesePrefix};
   ConvertedModel model_;
 };
 
@@ -102,7 +102,7 @@ TEST_F(Export, MissingSideFilesChangeNothing) {
 
 TEST_F(Export, WrittenFileReadsBack) {
   const PmdData pmd = buildExportData(model_, {false, true});
-  const PmdWriteResult result = writePmdFile(pmd, dir_.string("出力/ロボット 1.pmd"));
+  const PmdWriteResult result = writePmdFile(pmd, dir_.str("出力/ロボット 1.pmd"));
   ASSERT_TRUE(result.written) << result.reason.toUTF8();
   const std::string bytes = test::readBytes(dir_.file("出力/ロボット 1.pmd"));
   EXPECT_EQ(bytes.substr(0, 3), "Pmd");

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tests/pmd/model_builders.h"
-#include "tests/pmd/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace vantrel {
 namespace {
@@ -30,9 +30,9 @@ class Settings : public ::testing::Test {
   // Writes the settings file as UTF-8 and returns its path.
   String settings(const std::string& inner) {
     dir_.write("モデル 設定.xml", "<?xml version=\"1.0\"?>\n<model>\n" + inner + "\n</model>\n");
-    return dir_.string("モデル 設定.xml");
+    return dir_.str("モデル 設定.xml");
   }
-  TempDir dir_;
+  TempDir dir_{test::kSpacedJapanesePrefix};
 };
 
 TEST_F(Settings, MissingOrBrokenFileChangesNothing) {
@@ -41,7 +41,7 @@ TEST_F(Settings, MissingOrBrokenFileChangesNothing) {
   dir_.write("empty.xml", "");
   for (const char* name : {"missing.xml", "broken.xml", "empty.xml"}) {
     PmdData pmd = doll();
-    const String path = dir_.string(name);
+    const String path = dir_.str(name);
     EXPECT_FALSE(readBoneSettings(pmd, path)) << name;
     EXPECT_FALSE(readIkSettings(pmd, path)) << name;
     EXPECT_FALSE(readFrameSettings(pmd, path)) << name;
@@ -283,14 +283,14 @@ TEST(SettingsEncoding, JapaneseBoneNamesMatchInEveryEncoding) {
 // Every spelling Japanese editors write in the declaration means code page 932.
 TEST(SettingsEncoding, DeclaredShiftJisSpellings) {
   for (const char* encoding : {"Shift_JIS", "shift-jis", "SJIS", "cp932", "Windows-31J"}) {
-    TempDir dir;
+    TempDir dir{test::kSpacedJapanesePrefix};
     dir.write("設定.xml", std::string("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?>\n<model>" +
                               "<header><model-name>" + String(u"表示名").narrow() + "</model-name></header>" +
                               "<bones><bone name=\"" + String(u"ひざ").narrow() +
                               "\" type=\"3\"/></bones></model>");
     PmdData pmd = doll();
-    ASSERT_TRUE(readHeaderSettings(pmd, dir.string("設定.xml"))) << encoding;
-    ASSERT_TRUE(readBoneSettings(pmd, dir.string("設定.xml"))) << encoding;
+    ASSERT_TRUE(readHeaderSettings(pmd, dir.str("設定.xml"))) << encoding;
+    ASSERT_TRUE(readBoneSettings(pmd, dir.str("設定.xml"))) << encoding;
     EXPECT_EQ(pmd.name, u"表示名") << encoding;
     EXPECT_EQ(pmd.bones[6].type, 3) << encoding;
   }
@@ -319,16 +319,16 @@ TEST(Comments, EveryEncodingReadsTheSameText) {
 }
 
 TEST(Comments, MissingEmptyAndUndecodableFiles) {
-  TempDir dir;
+  TempDir dir{test::kSpacedJapanesePrefix};
   dir.write("空 の_ja.txt", "");
   PmdData pmd;
   pmd.comment = u"builder's";
   pmd.englishComment = u"Comment.";
-  EXPECT_FALSE(readComment(pmd, dir.string("ない_ja.txt")));
-  EXPECT_FALSE(readEnglishComment(pmd, dir.string("ない_en.txt")));
+  EXPECT_FALSE(readComment(pmd, dir.str("ない_ja.txt")));
+  EXPECT_FALSE(readEnglishComment(pmd, dir.str("ない_en.txt")));
   EXPECT_EQ(pmd.comment, u"builder's");
   EXPECT_EQ(pmd.englishComment, u"Comment.");
-  EXPECT_TRUE(readComment(pmd, dir.string("空 の_ja.txt")));
+  EXPECT_TRUE(readComment(pmd, dir.str("空 の_ja.txt")));
   EXPECT_EQ(pmd.comment, u"");
 
   // bytes that fit neither encoding still give a text, its broken parts replaced

@@ -8,7 +8,7 @@
 
 #include "pmd/export.h"
 #include "tests/pmd/model_builders.h"
-#include "tests/pmd/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace vantrel {
 namespace {
@@ -27,8 +27,8 @@ Bytes zeros(size_t n) { return Bytes(n, '\0'); }
 Bytes field(const std::string& text, size_t width) { return text + zeros(width - text.size()); }
 
 Bytes written(const PmdData& pmd) {
-  TempDir dir;
-  const PmdWriteResult result = writePmdFile(pmd, dir.string("out.pmd"));
+  TempDir dir{test::kSpacedJapanesePrefix};
+  const PmdWriteResult result = writePmdFile(pmd, dir.str("out.pmd"));
   EXPECT_TRUE(result.written) << result.reason.toUTF8();
   return test::readBytes(dir.file("out.pmd"));
 }
@@ -213,33 +213,33 @@ TEST(EncodeFixedName, CutKeepsCompleteCharacterWhateverItsSecondByte) {
 }
 
 TEST(WritePmdFile, ReplacesAnExistingFileWhole) {
-  TempDir dir;
+  TempDir dir{test::kSpacedJapanesePrefix};
   dir.write("model.pmd", std::string(5000, 'x'));
-  const PmdWriteResult result = writePmdFile(PmdData(), dir.string("model.pmd"));
+  const PmdWriteResult result = writePmdFile(PmdData(), dir.str("model.pmd"));
   ASSERT_TRUE(result.written) << result.reason.toUTF8();
   EXPECT_EQ(std::filesystem::file_size(dir.file("model.pmd")), 1592u);
   EXPECT_EQ(dir.entryCount(), 1u) << "no temporary file left";
 }
 
 TEST(WritePmdFile, CreatesMissingFolders) {
-  TempDir dir;
-  ASSERT_TRUE(writePmdFile(PmdData(), dir.string("出力 先/sub/model.pmd")).written);
+  TempDir dir{test::kSpacedJapanesePrefix};
+  ASSERT_TRUE(writePmdFile(PmdData(), dir.str("出力 先/sub/model.pmd")).written);
   EXPECT_EQ(std::filesystem::file_size(dir.file("出力 先/sub/model.pmd")), 1592u);
 }
 
 TEST(WritePmdFile, FailureLeavesNoFileAndKeepsTheOldOne) {
-  TempDir dir;
+  TempDir dir{test::kSpacedJapanesePrefix};
   dir.write("plain file", "keep");
   std::filesystem::create_directory(dir.file("a folder.pmd"));
   dir.write("a folder.pmd/inside", "keep");
 
   // a folder cannot be created below a file
-  PmdWriteResult result = writePmdFile(PmdData(), dir.string("plain file/model.pmd"));
+  PmdWriteResult result = writePmdFile(PmdData(), dir.str("plain file/model.pmd"));
   EXPECT_FALSE(result.written);
   EXPECT_NE(result.reason.toUTF8().find("cannot write"), std::string::npos) << result.reason.toUTF8();
 
   // the target is a folder: the finished file cannot take its place
-  result = writePmdFile(PmdData(), dir.string("a folder.pmd"));
+  result = writePmdFile(PmdData(), dir.str("a folder.pmd"));
   EXPECT_FALSE(result.written);
   EXPECT_NE(result.reason.toUTF8().find("cannot write"), std::string::npos);
   EXPECT_EQ(test::readBytes(dir.file("a folder.pmd/inside")), "keep");
@@ -248,11 +248,11 @@ TEST(WritePmdFile, FailureLeavesNoFileAndKeepsTheOldOne) {
 }
 
 TEST(WritePmdFile, DataBeyondALimitWritesNothing) {
-  TempDir dir;
+  TempDir dir{test::kSpacedJapanesePrefix};
   dir.write("model.pmd", "old");
   PmdData pmd;
   pmd.frames.resize(256);
-  const PmdWriteResult result = writePmdFile(pmd, dir.string("model.pmd"));
+  const PmdWriteResult result = writePmdFile(pmd, dir.str("model.pmd"));
   EXPECT_FALSE(result.written);
   EXPECT_NE(result.reason.toUTF8().find("255 display frames"), std::string::npos) << result.reason.toUTF8();
   EXPECT_EQ(test::readBytes(dir.file("model.pmd")), "old");
@@ -262,10 +262,10 @@ TEST(WritePmdFile, DataBeyondALimitWritesNothing) {
 // A write that fell short must keep the target even when the writer itself saw no failure.
 TEST(CommitPmdFile, ReplacesTheTargetOnlyWhenEveryWriteWasWhole) {
   for (const bool allWritten : {false, true}) {
-    TempDir dir;
+    TempDir dir{test::kSpacedJapanesePrefix};
     dir.write("model.pmd", "old");
     s3d::BinaryWriter writer;
-    ASSERT_TRUE(writer.openReplacing(dir.string("model.pmd")));
+    ASSERT_TRUE(writer.openReplacing(dir.str("model.pmd")));
     ASSERT_EQ(writer.write("new", 3), 3u);
     EXPECT_EQ(commitPmdFile(writer, allWritten), allWritten);
     writer = s3d::BinaryWriter();
