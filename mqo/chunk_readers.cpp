@@ -8,19 +8,6 @@
 namespace vantrel {
 namespace {
 
-// The first count tokens of a line (fewer when it has fewer); returns how many it has in all.
-template <std::size_t N>
-std::size_t tokensOf(TextView line, std::array<TextView, N>& out) {
-  BlankTokens tokens(line);
-  TextView token;
-  std::size_t count = 0;
-  while (tokens.next(token)) {
-    if (count < N) out[count] = token;
-    ++count;
-  }
-  return count;
-}
-
 // Inner blocks of a light: "dir x y z" and "color r g b" lines, up to a closing line.
 // False when the input ended inside it.
 bool readLightInnerBlock(MqoLight& light, s3d::TextReader& reader, String& line) {

@@ -20,13 +20,9 @@ Vec3 vec3FromTokens(BlankTokens tokens) {
 // Reals of the blank-separated tokens of a capture; count is how many there are.
 template <std::size_t N>
 std::size_t realsOf(TextView capture, std::array<double, N>& out) {
-  BlankTokens tokens(capture);
-  TextView token;
-  std::size_t count = 0;
-  while (tokens.next(token)) {
-    if (count < N) out[count] = realOf(token);
-    ++count;
-  }
+  std::array<TextView, N> tokens;
+  const std::size_t count = tokensOf(capture, tokens);
+  for (std::size_t i = 0; i < count && i < N; ++i) out[i] = realOf(tokens[i]);
   return count;
 }
 

@@ -1,6 +1,7 @@
 // Small scanners over one line of an MQO file, shared by the chunk readers and line parsers.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -30,6 +31,19 @@ class BlankTokens {
   TextView text_;
   std::size_t pos_ = 0;
 };
+
+// The first N tokens of a line (fewer when it has fewer); returns how many it has in all.
+template <std::size_t N>
+std::size_t tokensOf(TextView line, std::array<TextView, N>& out) {
+  BlankTokens tokens(line);
+  TextView token;
+  std::size_t count = 0;
+  while (tokens.next(token)) {
+    if (count < N) out[count] = token;
+    ++count;
+  }
+  return count;
+}
 
 // The token'th token (from 0) of text, or an empty view when the text has fewer.
 TextView blankToken(TextView text, std::size_t index);
