@@ -42,7 +42,8 @@ void MainScene::loadModel(const String& path) {
   clearModels();
   ConvertedModel model;
   MqoDocument document;
-  switch (loadConvertedModel(path, readLoadOptions(data->guis), model, document)) {
+  const LoadResult loaded = loadConvertedModel(path, readLoadOptions(data->guis), model, document);
+  switch (loaded.status) {
     case LoadStatus::cannotOpen: postMessage(*data, u"オープンに失敗しました"); return;
     case LoadStatus::notMqoDocument: postMessage(*data, u"ロードに失敗しました"); return;
     case LoadStatus::loaded: break;
@@ -61,10 +62,10 @@ bool MainScene::exportPmd() {
   s3d::GUI& outputPanel = data->guis[kOutputPanel];
   const ExportOptions options{outputPanel.checkBox(u"cb_settings").checked(0),
                               outputPanel.checkBox(u"cb_comment").checked(0)};
-  const PmdData pmd = buildExportData(data->models.front(), options);
+  const PreparedExport prepared = prepareExport(data->models.front(), options);
   const auto path = s3d::SaveFileDialog({{u"pmdファイル(*.pmd)", u"*.pmd"}}, u"", u"名前をつけて保存");
   if (!path) return false;
-  return writePmdFile(pmd, *path).written;
+  return writePmdFile(prepared, *path).written;
 }
 
 }  // namespace vantrel

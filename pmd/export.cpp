@@ -14,24 +14,33 @@ String exportBasePath(const String& modelPath) {
   return s3d::FileSystem::ParentPath(modelPath) + u"/" + s3d::FileSystem::BaseName(modelPath);
 }
 
-PmdData buildExportData(const ConvertedModel& model, const ExportOptions& options) {
-  PmdData pmd;
+PreparedExport prepareExport(const ConvertedModel& model, const ExportOptions& options) {
+  PreparedExport prepared;
+  prepared.modelPath = model.path;
+  PmdData& pmd = prepared.pmd;
   model.buildPmdData(pmd);
   markTipBones(pmd);
   const String base = exportBasePath(model.path);
   // the readers' results do not matter: a missing or broken side file leaves the data as is
   if (options.applySettings) {
     const String settings = base + u".xml";
+    prepared.sideFiles.push_back(settings);
     readBoneSettings(pmd, settings);
     readIkSettings(pmd, settings);
     readFrameSettings(pmd, settings);
     readHeaderSettings(pmd, settings);
   }
   if (options.applyComments) {
+    prepared.sideFiles.push_back(base + u"_ja.txt");
+    prepared.sideFiles.push_back(base + u"_en.txt");
     readComment(pmd, base + u"_ja.txt");
     readEnglishComment(pmd, base + u"_en.txt");
   }
-  return pmd;
+  return prepared;
+}
+
+PmdData buildExportData(const ConvertedModel& model, const ExportOptions& options) {
+  return prepareExport(model, options).pmd;
 }
 
 bool commitPmdFile(s3d::BinaryWriter& writer, bool allWritten) {
@@ -44,12 +53,34 @@ bool commitPmdFile(s3d::BinaryWriter& writer, bool allWritten) {
 }
 
 PmdWriteResult writePmdFile(const PmdData& pmd, const String& path) {
-  if (Optional<String> beyond = checkPmdLimits(pmd)) return {false, u"beyond a PMD limit: " + *beyond};
+  PmdWriteResult result;
+  if (Optional<String> beyond = checkPmdLimits(pmd)) {
+    result.reason = {u"beyond a PMD limit: " + *beyond, u"PMDの上限を超えています"};
+    return result;
+  }
   s3d::BinaryWriter writer;
-  if (!writer.openReplacing(path)) return {false, u"cannot write " + path + u": cannot create the file"};
+  if (!writer.openReplacing(path)) {
+    result.reason = {u"cannot write " + path + u": cannot create the file", u"ファイルを作れません"};
+    return result;
+  }
   const bool allWritten = writePmd(pmd, writer);
-  if (!commitPmdFile(writer, allWritten)) return {false, u"cannot write " + path};
-  return {true, {}};
+  if (!commitPmdFile(writer, allWritten)) {
+    result.reason = {u"cannot write " + path, u"書き込めません"};
+    return result;
+  }
+  result.written = true;
+  return result;
+}
+
+PmdWriteResult writePmdFile(const PreparedExport& prepared, const String& path) {
+  if (prepared.failure) {
+    PmdWriteResult result;
+    result.reason = *prepared.failure;
+    return result;
+  }
+  PmdWriteResult result = writePmdFile(prepared.pmd, path);
+  result.warnings.insert(result.warnings.begin(), prepared.warnings.begin(), prepared.warnings.end());
+  return result;
 }
 
 }  // namespace vantrel

@@ -5,6 +5,7 @@
 
 #include "convert/converted_model.h"
 #include "platform/binary_writer.h"
+#include "pmd/notice.h"
 #include "pmd/pmd_data.h"
 
 namespace vantrel {
@@ -17,12 +18,25 @@ struct ExportOptions {
 // Parent folder + "/" + base name of the model's path ("/m//robot" for "/m/robot.mqo").
 String exportBasePath(const String& modelPath);
 
+// What an export writes, ready before the save dialog is shown.
+struct PreparedExport {
+  PmdData pmd;
+  String modelPath;          // the model's file, which an output must never replace
+  Array<String> sideFiles;   // the side files read for it, likewise
+  Array<Notice> warnings;    // what the export left out; it still goes on
+  Optional<Notice> failure;  // set when the export must not go on: nothing is to be written
+};
+
 // buildPmdData, markTipBones, then the settings readers and the comment readers when asked.
+PreparedExport prepareExport(const ConvertedModel& model, const ExportOptions& options);
+
+// The data of prepareExport alone.
 PmdData buildExportData(const ConvertedModel& model, const ExportOptions& options);
 
 struct PmdWriteResult {
   bool written = false;
-  String reason;  // why nothing was written, when written is false
+  Notice reason;           // why nothing was written, when written is false
+  Array<Notice> warnings;  // what the written file leaves out
 };
 
 // Ends a writer opened with openReplacing: the target is replaced only when every write took
@@ -33,5 +47,8 @@ bool commitPmdFile(s3d::BinaryWriter& writer, bool allWritten);
 // Refuses data beyond the file's limits before touching the disk, then writes through a
 // temporary file in the target's folder that replaces the target only when complete.
 PmdWriteResult writePmdFile(const PmdData& pmd, const String& path);
+
+// writePmdFile for a prepared export; refuses one whose preparation failed.
+PmdWriteResult writePmdFile(const PreparedExport& prepared, const String& path);
 
 }  // namespace vantrel

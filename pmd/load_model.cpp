@@ -14,15 +14,25 @@ Array<String> conversionOptions(const LoadOptions& options) {
   return list;
 }
 
-LoadStatus loadConvertedModel(const String& path, const LoadOptions& options, ConvertedModel& model,
+LoadResult loadConvertedModel(const String& path, const LoadOptions& options, ConvertedModel& model,
                               MqoDocument& document) {
+  LoadResult result;
   s3d::TextReader reader(path);
-  if (!reader.isOpened()) return LoadStatus::cannotOpen;
+  if (!reader.isOpened()) {
+    result.status = LoadStatus::cannotOpen;
+    result.reason = {u"cannot open " + path, u"ファイルを開けません"};
+    return result;
+  }
   document.clear();
   document.path = path;
-  if (!readMqoDocument(document, reader)) return LoadStatus::notMqoDocument;
+  if (!readMqoDocument(document, reader)) {
+    result.status = LoadStatus::notMqoDocument;
+    result.reason = {path + u" is not an MQO document", u"MQOファイルではありません"};
+    return result;
+  }
   model.convertDocument(document, options.scale, conversionOptions(options));
-  return LoadStatus::loaded;
+  result.status = LoadStatus::loaded;
+  return result;
 }
 
 }  // namespace vantrel

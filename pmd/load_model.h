@@ -3,6 +3,7 @@
 
 #include "convert/converted_model.h"
 #include "mqo/document.h"
+#include "pmd/notice.h"
 
 namespace vantrel {
 
@@ -18,9 +19,15 @@ Array<String> conversionOptions(const LoadOptions& options);
 
 enum class LoadStatus { loaded, cannotOpen, notMqoDocument };
 
+struct LoadResult {
+  LoadStatus status = LoadStatus::cannotOpen;
+  Notice reason;           // why it failed, when it did
+  Array<Notice> warnings;  // what the conversion left out of a loaded model
+};
+
 // Opens the file, reads it into document (a fresh one; its path set to path) and converts it
 // into model. document keeps what was read (the application takes its lights from it).
-LoadStatus loadConvertedModel(const String& path, const LoadOptions& options, ConvertedModel& model,
+LoadResult loadConvertedModel(const String& path, const LoadOptions& options, ConvertedModel& model,
                               MqoDocument& document);
 
 }  // namespace vantrel

@@ -142,7 +142,7 @@ TEST_F(Actions, OptionsAreReadFromThePanelsAtEachLoad) {
     fresh.mainScene().loadModel(dollPath());
     ConvertedModel direct;
     MqoDocument document;
-    ASSERT_EQ(loadConvertedModel(dollPath(), c.expected, direct, document), LoadStatus::loaded);
+    ASSERT_EQ(loadConvertedModel(dollPath(), c.expected, direct, document).status, LoadStatus::loaded);
     ASSERT_EQ(fresh.data().models.size(), 1u);
     ASSERT_EQ(fresh.data().models[0].parts.size(), direct.parts.size());
     for (size_t i = 0; i < direct.parts.size(); ++i) {

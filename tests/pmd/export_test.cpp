@@ -103,7 +103,7 @@ TEST_F(Export, MissingSideFilesChangeNothing) {
 TEST_F(Export, WrittenFileReadsBack) {
   const PmdData pmd = buildExportData(model_, {false, true});
   const PmdWriteResult result = writePmdFile(pmd, dir_.str("出力/ロボット 1.pmd"));
-  ASSERT_TRUE(result.written) << result.reason.toUTF8();
+  ASSERT_TRUE(result.written) << result.reason.english.toUTF8();
   const std::string bytes = test::readBytes(dir_.file("出力/ロボット 1.pmd"));
   EXPECT_EQ(bytes.substr(0, 3), "Pmd");
   EXPECT_EQ(bytes.substr(27, 16), String(u"日本語のコメント").narrow());

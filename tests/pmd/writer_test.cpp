@@ -29,7 +29,7 @@ Bytes field(const std::string& text, size_t width) { return text + zeros(width -
 Bytes written(const PmdData& pmd) {
   TempDir dir{test::kSpacedJapanesePrefix};
   const PmdWriteResult result = writePmdFile(pmd, dir.str("out.pmd"));
-  EXPECT_TRUE(result.written) << result.reason.toUTF8();
+  EXPECT_TRUE(result.written) << result.reason.english.toUTF8();
   return test::readBytes(dir.file("out.pmd"));
 }
 
@@ -216,7 +216,7 @@ TEST(WritePmdFile, ReplacesAnExistingFileWhole) {
   TempDir dir{test::kSpacedJapanesePrefix};
   dir.write("model.pmd", std::string(5000, 'x'));
   const PmdWriteResult result = writePmdFile(PmdData(), dir.str("model.pmd"));
-  ASSERT_TRUE(result.written) << result.reason.toUTF8();
+  ASSERT_TRUE(result.written) << result.reason.english.toUTF8();
   EXPECT_EQ(std::filesystem::file_size(dir.file("model.pmd")), 1592u);
   EXPECT_EQ(dir.entryCount(), 1u) << "no temporary file left";
 }
@@ -236,12 +236,12 @@ TEST(WritePmdFile, FailureLeavesNoFileAndKeepsTheOldOne) {
   // a folder cannot be created below a file
   PmdWriteResult result = writePmdFile(PmdData(), dir.str("plain file/model.pmd"));
   EXPECT_FALSE(result.written);
-  EXPECT_NE(result.reason.toUTF8().find("cannot write"), std::string::npos) << result.reason.toUTF8();
+  EXPECT_NE(result.reason.english.toUTF8().find("cannot write"), std::string::npos) << result.reason.english.toUTF8();
 
   // the target is a folder: the finished file cannot take its place
   result = writePmdFile(PmdData(), dir.str("a folder.pmd"));
   EXPECT_FALSE(result.written);
-  EXPECT_NE(result.reason.toUTF8().find("cannot write"), std::string::npos);
+  EXPECT_NE(result.reason.english.toUTF8().find("cannot write"), std::string::npos);
   EXPECT_EQ(test::readBytes(dir.file("a folder.pmd/inside")), "keep");
   EXPECT_EQ(test::readBytes(dir.file("plain file")), "keep");
   EXPECT_EQ(dir.entryCount(), 2u) << "no temporary file left";
@@ -254,7 +254,7 @@ TEST(WritePmdFile, DataBeyondALimitWritesNothing) {
   pmd.frames.resize(256);
   const PmdWriteResult result = writePmdFile(pmd, dir.str("model.pmd"));
   EXPECT_FALSE(result.written);
-  EXPECT_NE(result.reason.toUTF8().find("255 display frames"), std::string::npos) << result.reason.toUTF8();
+  EXPECT_NE(result.reason.english.toUTF8().find("255 display frames"), std::string::npos) << result.reason.english.toUTF8();
   EXPECT_EQ(test::readBytes(dir.file("model.pmd")), "old");
   EXPECT_EQ(dir.entryCount(), 1u);
 }

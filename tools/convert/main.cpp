@@ -46,6 +46,10 @@ int fail(const std::string& message) {
   return 1;
 }
 
+void warn(const vantrel::Notice& notice) {
+  std::fprintf(stderr, "vantrel-convert: warning: %s\n", oneLine(notice.english.toUTF8()).c_str());
+}
+
 int usageError(const std::string& message) {
   std::fprintf(stderr, "vantrel-convert: %s (see --help)\n", oneLine(message).c_str());
   return 2;
@@ -116,17 +120,13 @@ int main(int argc, char** argv) {
 
   vantrel::ConvertedModel model;
   vantrel::MqoDocument document;
-  switch (vantrel::loadConvertedModel(input, args.load, model, document)) {
-    case vantrel::LoadStatus::cannotOpen:
-      return fail("cannot open " + args.input);
-    case vantrel::LoadStatus::notMqoDocument:
-      return fail(args.input + " is not an MQO document");
-    case vantrel::LoadStatus::loaded:
-      break;
-  }
+  const vantrel::LoadResult loaded = vantrel::loadConvertedModel(input, args.load, model, document);
+  if (loaded.status != vantrel::LoadStatus::loaded) return fail(loaded.reason.english.toUTF8());
+  for (const vantrel::Notice& notice : loaded.warnings) warn(notice);
 
-  const vantrel::PmdData pmd = vantrel::buildExportData(model, args.exportOptions);
-  const vantrel::PmdWriteResult result = vantrel::writePmdFile(pmd, output);
-  if (!result.written) return fail(result.reason.toUTF8());
+  const vantrel::PreparedExport prepared = vantrel::prepareExport(model, args.exportOptions);
+  const vantrel::PmdWriteResult result = vantrel::writePmdFile(prepared, output);
+  if (!result.written) return fail(result.reason.english.toUTF8());
+  for (const vantrel::Notice& notice : result.warnings) warn(notice);
   return 0;
 }
