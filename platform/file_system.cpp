@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
+#include <new>
 #include <memory>
 #include <string>
 
@@ -154,30 +156,76 @@ Optional<String> Resolve(const String& path) {
 
 bool Exists(const String& path) { return Resolve(path).has_value(); }
 
-Optional<std::string> ReadBytes(const String& path) {
+FileBytes ReadFile(const String& path, uint64 maxBytes) {
+  FileBytes result;
   const Optional<String> real = Resolve(path);
-  if (!real) return none;
-  const int fd = ::open(real->toUTF8().c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return none;
+  if (!real) {
+    result.error = ReadError::missing;
+    return result;
+  }
+  // O_NONBLOCK: opening a FIFO with no writer must not wait for one
+  const int fd = ::open(real->toUTF8().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    result.error = errno == ENOENT ? ReadError::missing : ReadError::cannotRead;
+    return result;
+  }
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return none;
-  std::string bytes;
-  if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
-  char block[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(fd, block, sizeof block);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return none;
-    }
-    if (n == 0) break;
-    bytes.append(block, static_cast<size_t>(n));
+  if (::fstat(fd, &st) != 0) {
+    result.error = ReadError::cannotRead;
+    return result;
   }
-  return bytes;
+  if (!S_ISREG(st.st_mode)) {
+    result.error = ReadError::notRegularFile;
+    return result;
+  }
+  if (static_cast<uint64>(st.st_size) > maxBytes) {
+    result.error = ReadError::tooLarge;
+    return result;
+  }
+  try {
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    char block[64 * 1024];
+    for (;;) {
+      const ssize_t n = ::read(fd, block, sizeof block);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        result.error = ReadError::cannotRead;
+        return result;
+      }
+      if (n == 0) break;
+      // the file may grow while it is read
+      if (bytes.size() + static_cast<size_t>(n) > maxBytes) {
+        result.error = ReadError::tooLarge;
+        return result;
+      }
+      bytes.append(block, static_cast<size_t>(n));
+    }
+    result.bytes = std::move(bytes);
+  } catch (const std::bad_alloc&) {
+    result.error = ReadError::outOfMemory;
+  }
+  return result;
+}
+
+const char* Describe(ReadError error) {
+  switch (error) {
+    case ReadError::none: return "read";
+    case ReadError::missing: return "no such file";
+    case ReadError::notRegularFile: return "not a regular file";
+    case ReadError::tooLarge: return "too large";
+    case ReadError::cannotRead: return "cannot be read";
+    case ReadError::outOfMemory: return "not enough memory";
+  }
+  return "cannot be read";
+}
+
+Optional<std::string> ReadBytes(const String& path) {
+  return ReadFile(path, std::numeric_limits<uint64>::max()).bytes;
 }
 
 String ModulePath() {

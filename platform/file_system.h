@@ -21,8 +21,20 @@ String FileName(const String& path);
 bool Exists(const String& path);
 // The existing path that path names (exact first, then case-insensitive); empty when none.
 Optional<String> Resolve(const String& path);
-// The whole content of the file that path names (found as Resolve finds it); empty when it
-// cannot be read, or names a folder.
+enum class ReadError { none, missing, notRegularFile, tooLarge, cannotRead, outOfMemory };
+
+struct FileBytes {
+  Optional<std::string> bytes;  // set exactly when error is none
+  ReadError error = ReadError::none;
+};
+
+// The whole content of the regular file that path names (found as Resolve finds it), when it
+// holds at most maxBytes. Whether it is a regular file is decided on the opened descriptor,
+// opened without blocking, so a FIFO or a device is refused and never waited on or read.
+FileBytes ReadFile(const String& path, uint64 maxBytes);
+// "no such file", "not a regular file", "too large", "cannot be read", "not enough memory".
+const char* Describe(ReadError error);
+// ReadFile with no size limit of its own; empty on any error.
 Optional<std::string> ReadBytes(const String& path);
 // Full path of the running executable.
 String ModulePath();

@@ -123,3 +123,40 @@ TEST(FileSystemModulePath, IsTheRunningTestProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ReadFileCase {
+  const char* what;
+  const char* name;  // inside the temporary folder, or an absolute path
+  s3d::uint64 limit;
+  FileSystem::ReadError error;
+};
+
+TEST(FileSystemReadFile, OnlyRegularFilesWithinTheLimit) {
+  TempDir dir;
+  dir.write("model.mqo", "Metasequoia Document\n");
+  dir.write("empty.txt", "");
+  std::filesystem::create_directory(dir.file("folder"));
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  const ReadFileCase cases[] = {
+      {"a regular file", "model.mqo", 1000, FileSystem::ReadError::none},
+      {"exactly at the limit", "model.mqo", 21, FileSystem::ReadError::none},
+      {"an empty file", "empty.txt", 0, FileSystem::ReadError::none},
+      {"one byte over the limit", "model.mqo", 20, FileSystem::ReadError::tooLarge},
+      {"absent", "absent.mqo", 1000, FileSystem::ReadError::missing},
+      {"a folder", "folder", 1000, FileSystem::ReadError::notRegularFile},
+      // a FIFO without a writer: refused at once, never waited on
+      {"a FIFO", "fifo", 1000, FileSystem::ReadError::notRegularFile},
+      {"a device", "/dev/zero", 1000, FileSystem::ReadError::notRegularFile},
+  };
+  for (const ReadFileCase& c : cases) {
+    const String path = c.name[0] == '/' ? String::FromUTF8(c.name) : dir.str(c.name);
+    const FileSystem::FileBytes got = FileSystem::ReadFile(path, c.limit);
+    EXPECT_EQ(got.error, c.error) << c.what << ": " << FileSystem::Describe(got.error);
+    EXPECT_EQ(got.bytes.has_value(), c.error == FileSystem::ReadError::none) << c.what;
+  }
+  EXPECT_EQ(FileSystem::ReadFile(dir.str("model.mqo"), 100).bytes, "Metasequoia Document\n");
+}
+
+}  // namespace
