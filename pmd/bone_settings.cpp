@@ -19,11 +19,13 @@ int32 hitMask(const s3d::XMLElement& rigid) {
   return mask;
 }
 
+// PMD readers (MMD, three.js) add the bone's head to a rigid body's position, so it is stored
+// as an offset from that head: "midpoint" is half the way to the tail bone's head, everything
+// else, "origin" included, sits on the head itself.
 Vec3 rigidPosition(const PmdData& pmd, const PmdBone& bone, const String& base) {
-  if (base == u"origin") return {0, 0, 0};
   if (base == u"midpoint" && bone.tail > 0 && static_cast<size_t>(bone.tail) < pmd.bones.size())
-    return (bone.head + pmd.bones[static_cast<size_t>(bone.tail)].head) * 0.5;
-  return bone.head;
+    return (pmd.bones[static_cast<size_t>(bone.tail)].head - bone.head) * 0.5;
+  return {0, 0, 0};
 }
 
 PmdRigidBody makeRigidBody(const PmdData& pmd, int32 boneIndex, const s3d::XMLElement& rigid) {

@@ -74,7 +74,7 @@ struct PmdRigidBody {
   int32 mask = 0;
   int32 shape = 0;
   Vec3 size{1, 1, 1};
-  Vec3 position;
+  Vec3 position;  // from the head of bone `bone`, as PMD readers place it
   Vec3 rotation;
   double mass = 1.0;
   double linearDamping = 0.0;

@@ -92,8 +92,8 @@ TEST_F(Settings, BoneTypes) {
   EXPECT_EQ(pmd.bones[4].type, 12);
   ASSERT_EQ(pmd.rigidBodies.size(), 1u) << "the passed-over element's rigid body is not made";
   EXPECT_EQ(pmd.rigidBodies[0].bone, 3);
-  // halfway between 腕先 (3, 6) and its new tail 肩 (1, 2)
-  EXPECT_EQ(pmd.rigidBodies[0].position, (Vec3{2, 4, 0}));
+  // halfway between 腕先 (3, 6) and its new tail 肩 (1, 2), stored from 腕先's head
+  EXPECT_EQ(pmd.rigidBodies[0].position, (Vec3{-1, -2, 0}));
 }
 
 TEST_F(Settings, RigidBodyDefaultsAndAttributes) {
@@ -121,7 +121,7 @@ TEST_F(Settings, RigidBodyDefaultsAndAttributes) {
   EXPECT_EQ(plain.group, 1);
   EXPECT_EQ(plain.mask, 0);
   EXPECT_EQ(plain.size, (Vec3{1, 1, 1}));
-  EXPECT_EQ(plain.position, (Vec3{2, 4, 0}));
+  EXPECT_EQ(plain.position, (Vec3{0, 0, 0})) << "on the bone's head";
   EXPECT_EQ(plain.rotation, (Vec3{0, 0, 0}));
   EXPECT_EQ(plain.mass, 1.0);
   EXPECT_EQ(plain.friction, 0.0);
@@ -143,9 +143,38 @@ TEST_F(Settings, RigidBodyDefaultsAndAttributes) {
   EXPECT_EQ(full.mask, 0x8000 | 0x0001 | 0x0004);
 
   EXPECT_EQ(pmd.rigidBodies[2].mass, 0.0) << "a present but empty weight";
-  EXPECT_EQ(pmd.rigidBodies[2].position, (Vec3{2, 4, 0})) << "keywords are case-sensitive";
-  EXPECT_EQ(pmd.rigidBodies[3].position, (Vec3{2, 4, 0})) << "midpoint without a tail";
-  EXPECT_EQ(pmd.rigidBodies[4].position, (Vec3{1.5, 3, 0})) << "肩's tail is 腕";
+  EXPECT_EQ(pmd.rigidBodies[2].position, (Vec3{0, 0, 0})) << "keywords are case-sensitive";
+  EXPECT_EQ(pmd.rigidBodies[3].position, (Vec3{0, 0, 0})) << "midpoint without a tail";
+  EXPECT_EQ(pmd.rigidBodies[4].position, (Vec3{0.5, 1, 0})) << "肩's tail is 腕";
+}
+
+struct RigidPositionCase {
+  const char* what;
+  const char* rigid;  // the rigid element, on the bone named in bone
+  const char* bone;
+  Vec3 stored;        // what the file holds: the offset from the bone's head
+};
+
+// A PMD reader puts a rigid body at its bone's head plus the stored position.
+TEST_F(Settings, RigidBodyPositionIsStoredFromTheBonesHead) {
+  // 肩 (1, 2, 0) has the tail 腕 (2, 4, 0); 腕 has none
+  const RigidPositionCase cases[] = {
+      {"no base: on the bone's head", "<rigid/>", "肩", {0, 0, 0}},
+      {"base bone", "<rigid base=\"bone\"/>", "肩", {0, 0, 0}},
+      {"midpoint: half the way to the tail's head", "<rigid base=\"midpoint\"/>", "肩", {0.5, 1, 0}},
+      {"midpoint without a tail", "<rigid base=\"midpoint\"/>", "腕", {0, 0, 0}},
+      {"origin keeps the bone's head", "<rigid base=\"origin\"/>", "肩", {0, 0, 0}},
+      {"a keyword in another case is no keyword", "<rigid base=\"Midpoint\"/>", "肩", {0, 0, 0}},
+      {"an unknown base", "<rigid base=\"tail\"/>", "肩", {0, 0, 0}},
+  };
+  for (const RigidPositionCase& c : cases) {
+    PmdData pmd = doll();
+    ASSERT_TRUE(readBoneSettings(pmd, settings(std::string("<bones><bone name=\"") + c.bone +
+                                               "\" type=\"1\">" + c.rigid + "</bone></bones>")))
+        << c.what;
+    ASSERT_EQ(pmd.rigidBodies.size(), 1u) << c.what;
+    EXPECT_EQ(pmd.rigidBodies[0].position, c.stored) << c.what;
+  }
 }
 
 TEST_F(Settings, IkChains) {

@@ -119,6 +119,14 @@ function frameBones(p) {
   return lists;
 }
 
+// Where a PMD reader puts a rigid body: a PMD stores its position from its bone's head (MMD and
+// three.js's MMD loader add that head when they read one).
+function placedAt(p, body) {
+  const bone = p.bones[body.boneIndex];
+  if (!bone) return null;
+  return body.position.map((v, k) => v + bone.position[k]);
+}
+
 // What the converted file must hold, from an expectation record (only the fields it names).
 function checkExpected(where, p, expect) {
   const m = p.metadata;
@@ -143,6 +151,9 @@ function checkExpected(where, p, expect) {
       for (const [field, value] of Object.entries(e)) {
         if (field === 'children') {
           expectSame(where, `${key}[${i}].children`, actual[i] && actual[i].links.map((l) => l.index), value);
+        } else if (field === 'placedAt') {
+          expectSame(where, `${key}[${i}] placed at (its bone's head + its position)`,
+                     actual[i] && placedAt(p, actual[i]), value);
         } else {
           expectSame(where, `${key}[${i}].${field}`, actual[i] && actual[i][fields[field]], value);
         }
