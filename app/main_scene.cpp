@@ -91,6 +91,12 @@ void MainScene::update() {
 
   if (mainPanel.button(u"bt_clear").pushed || s3d::KeyDelete.clicked()) clearModels();
 
+  // the options are the conversion's: what is shown and exported follows them at once
+  if (loadOptionsChanged(d.guis) && !d.models.empty()) {
+    const String path = d.models.front().path;  // the load drops the model first
+    loadModel(path);
+  }
+
   if (mainPanel.button(u"bt_open").pushed) {
     const auto path = s3d::OpenFileDialog({{u"Model(*.mqo)", u"*.mqo"}, {u"All", u"*.*"}}, u"", u"開く");
     if (path) loadModel(*path);
@@ -101,7 +107,7 @@ void MainScene::update() {
   }
 
   // the states are this frame's: a clear above does not take back a push of "bt_make"
-  if (mainPanel.button(u"bt_make").pushed) postMessage(d, exportPmd() ? u"出力しました" : u"失敗しました");
+  if (mainPanel.button(u"bt_make").pushed) exportPmd();
 
   for (PreviewModel& preview : d.previews) {
     if (!preview.modelIndex) continue;

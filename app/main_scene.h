@@ -14,9 +14,11 @@ class MainScene : public SceneBase {
   void draw() const override;
 
   void clearModels();
-  // Replaces the held model by the one converted from path; a popup tells the outcome.
+  // Replaces the held model by the one converted from path; a popup tells the outcome, one
+  // more popup each tells what the conversion left out.
   void loadModel(const String& path);
-  // True when the held model was written to the path chosen in the save dialog.
+  // True when the held model was written to the path chosen in the save dialog. Popups tell
+  // the outcome: a refusal with its reason before the dialog, nothing for a cancelled one.
   bool exportPmd();
 };
 
@@ -24,6 +26,8 @@ class MainScene : public SceneBase {
 String makeAmbientText(s3d::int32 whole, const String& twoDigits);
 // The conversion's options as the panels show them now.
 LoadOptions readLoadOptions(Array<s3d::GUI>& guis);
+// True in the frame in which the scale, the cutting or the double-sided option changed.
+bool loadOptionsChanged(Array<s3d::GUI>& guis);
 // The light 0 a document's directional light gives.
 s3d::Light lightFromMqo(const MqoLight& light);
 // The orbit camera for pitch angles.x, yaw angles.y at distance around (0, 10, 0).

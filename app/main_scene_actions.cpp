@@ -9,6 +9,13 @@ namespace {
 
 constexpr double kScales[] = {1.0, 0.125, 0.1};
 
+// the reason stays readable together with the fixed text: on the line right under it
+void postFailure(Data& data, const Notice& reason) { postMessage(data, u"失敗しました\n" + reason.japanese); }
+
+void postWarnings(Data& data, const Array<Notice>& warnings) {
+  for (const Notice& warning : warnings) postMessage(data, warning.japanese);
+}
+
 }  // namespace
 
 LoadOptions readLoadOptions(Array<s3d::GUI>& guis) {
@@ -18,6 +25,11 @@ LoadOptions readLoadOptions(Array<s3d::GUI>& guis) {
   options.scale = kScales[std::min<size_t>(scaleItem, std::size(kScales) - 1)];
   options.cutting = static_cast<s3d::int32>(guis[kInputPanel].radioButton(u"rb_cutting").checkedItem.value_or(2));
   return options;
+}
+
+bool loadOptionsChanged(Array<s3d::GUI>& guis) {
+  return guis[kMainPanel].radioButton(u"rb_deci").hasChanged || guis[kInputPanel].radioButton(u"rb_cutting").hasChanged ||
+         guis[kInputPanel].checkBox(u"cb_dblface").hasChanged;
 }
 
 s3d::Light lightFromMqo(const MqoLight& light) {
@@ -53,19 +65,35 @@ void MainScene::loadModel(const String& path) {
   data->models.push_back(model);
   data->previews.push_back(preview);
   postMessage(*data, u"表示しました");
+  postWarnings(*data, loaded.warnings);
   for (const MqoLight& light : document.scene.dirlights) s3d::SetLight(0, lightFromMqo(light));
   data->setMakeEnabled(true);
 }
 
 bool MainScene::exportPmd() {
-  if (data->models.empty()) return false;
+  if (data->models.empty()) {
+    postMessage(*data, u"失敗しました");
+    return false;
+  }
   s3d::GUI& outputPanel = data->guis[kOutputPanel];
   const ExportOptions options{outputPanel.checkBox(u"cb_settings").checked(0),
                               outputPanel.checkBox(u"cb_comment").checked(0)};
   const PreparedExport prepared = prepareExport(data->models.front(), options);
+  // asking for a file name that cannot be written would only waste the user's time
+  if (const Optional<Notice> refusal = exportRefusal(prepared)) {
+    postFailure(*data, *refusal);
+    return false;
+  }
   const auto path = s3d::SaveFileDialog({{u"pmdファイル(*.pmd)", u"*.pmd"}}, u"", u"名前をつけて保存");
-  if (!path) return false;
-  return writePmdFile(prepared, *path).written;
+  if (!path) return false;  // the user changed their mind: nothing to tell
+  const PmdWriteResult result = writePmdFile(prepared, *path);
+  if (!result.written) {
+    postFailure(*data, result.reason);
+    return false;
+  }
+  postMessage(*data, u"出力しました");
+  postWarnings(*data, result.warnings);
+  return true;
 }
 
 }  // namespace vantrel

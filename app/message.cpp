@@ -1,5 +1,6 @@
 #include "app/message.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/data.h"
@@ -13,17 +14,46 @@ double messageOpacity(double t) {
   return 1.0;
 }
 
+namespace {
+
+// an empty text is still one (empty) line
+Array<String> popupLines(const String& text) {
+  Array<String> lines = text.split(u'\n');
+  if (lines.empty()) lines.emplace_back();
+  return lines;
+}
+
+}  // namespace
+
+double Message::top(double t) const { return baseY - std::floor(20.0 * t); }
+
+s3d::int32 Message::height() const { return static_cast<s3d::int32>(popupLines(text).size()) * kPopupLineHeight; }
+
 bool Message::update(double t) {
   const double a = messageOpacity(t);
-  const double y = baseY - std::floor(20.0 * t);
-  const s3d::DrawableString drawable = s3d::FontAsset(u"Small")(text);
-  drawable.drawCenter(y + 2, s3d::Color(s3d::ColorF(0, 0, 0, a)));  // shadow
-  drawable.drawCenter(y, s3d::Color(s3d::ColorF(1, 1, 1, a)));
+  double y = top(t);
+  const s3d::Font font = s3d::FontAsset(u"Small");
+  for (const String& line : popupLines(text)) {
+    const s3d::DrawableString drawable = font(line);
+    drawable.drawCenter(y + 2, s3d::Color(s3d::ColorF(0, 0, 0, a)));  // shadow
+    drawable.drawCenter(y, s3d::Color(s3d::ColorF(1, 1, 1, a)));
+    y += kPopupLineHeight;
+  }
   return t < 5.0;
 }
 
 std::unique_ptr<Message> makeMessage(const s3d::String& text) { return std::make_unique<Message>(text); }
 
-void postMessage(Data& data, const s3d::String& text) { data.messages.add(makeMessage(text)); }
+void postMessage(Data& data, const s3d::String& text) {
+  std::unique_ptr<Message> message = makeMessage(text);
+  double lowestBottom = 0;
+  // every popup rises at the same speed, so one that starts clear of the others stays clear
+  data.messages.forEach([&](const s3d::IEffect& effect, double age) {
+    if (const auto* shown = dynamic_cast<const Message*>(&effect))
+      lowestBottom = std::max(lowestBottom, shown->top(age) + shown->height());
+  });
+  message->baseY = std::max(message->baseY, static_cast<s3d::int32>(std::ceil(lowestBottom)));
+  data.messages.add(std::move(message));
+}
 
 }  // namespace vantrel

@@ -10,17 +10,26 @@ namespace vantrel {
 
 struct Data;
 
+// Height of one popup line in pixels; popups shown together are kept this far apart per line.
+inline constexpr s3d::int32 kPopupLineHeight = 20;
+
 class Message : public s3d::IEffect {
  public:
   explicit Message(const s3d::String& popupText) : text(popupText) {}
-  // Draws the popup at age t (seconds); false from age 5 on.
+  // Draws the popup at age t (seconds); false from age 5 on. Each line of text is drawn
+  // centred under the one before.
   bool update(double t) override;
+  // Top edge at age t.
+  double top(double t) const;
+  s3d::int32 height() const;
 
-  s3d::String text;
+  s3d::String text;        // lines separated by "\n": a fixed text, then its reason or example
   s3d::int32 baseY = 100;  // top edge at age 0
 };
 
 std::unique_ptr<Message> makeMessage(const s3d::String& text);
+// The new popup starts at 100, or right under the lowest popup still shown when that reaches
+// further down, so popups posted together never overlap.
 void postMessage(Data& data, const s3d::String& text);
 
 // Opacity of a popup at age t: rises over the first second, falls over the fifth.

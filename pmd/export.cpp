@@ -52,10 +52,20 @@ bool commitPmdFile(s3d::BinaryWriter& writer, bool allWritten) {
   return writer.close();
 }
 
+namespace {
+
+Optional<Notice> beyondPmdLimit(const PmdData& pmd) {
+  Optional<Notice> beyond = checkPmdLimits(pmd);
+  if (beyond) beyond->english = u"beyond a PMD limit: " + beyond->english;
+  return beyond;
+}
+
+}  // namespace
+
 PmdWriteResult writePmdFile(const PmdData& pmd, const String& path) {
   PmdWriteResult result;
-  if (Optional<String> beyond = checkPmdLimits(pmd)) {
-    result.reason = {u"beyond a PMD limit: " + *beyond, u"PMDの上限を超えています"};
+  if (Optional<Notice> beyond = beyondPmdLimit(pmd)) {
+    result.reason = *beyond;
     return result;
   }
   s3d::BinaryWriter writer;
@@ -70,6 +80,11 @@ PmdWriteResult writePmdFile(const PmdData& pmd, const String& path) {
   }
   result.written = true;
   return result;
+}
+
+Optional<Notice> exportRefusal(const PreparedExport& prepared) {
+  if (prepared.failure) return prepared.failure;
+  return beyondPmdLimit(prepared.pmd);
 }
 
 PmdWriteResult writePmdFile(const PreparedExport& prepared, const String& path) {

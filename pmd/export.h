@@ -48,6 +48,10 @@ bool commitPmdFile(s3d::BinaryWriter& writer, bool allWritten);
 // temporary file in the target's folder that replaces the target only when complete.
 PmdWriteResult writePmdFile(const PmdData& pmd, const String& path);
 
+// Why a prepared export must not be written: its failure, or the first value beyond a PMD
+// limit; empty when it may go on. The application asks before its save dialog.
+Optional<Notice> exportRefusal(const PreparedExport& prepared);
+
 // writePmdFile for a prepared export; refuses one whose preparation failed.
 PmdWriteResult writePmdFile(const PreparedExport& prepared, const String& path);
 

@@ -14,16 +14,18 @@ constexpr s3d::int64 kMaxU16 = 65535;
 
 String decimal(s3d::int64 v) { return s3d::ToString(v); }
 
-// "bone 3 (腕) type 300 does not fit in 8 bits (0 to 255)"
+String decimal(size_t n) { return decimal(static_cast<s3d::int64>(n)); }
+
+// "bone 3 (腕) type 300 does not fit in 8 bits (0 to 255)", and the same in Japanese for the popup
 struct LimitCheck {
-  Optional<String> reason;
+  Optional<Notice> reason;
 
   bool failed() const { return reason.has_value(); }
 
-  void count(size_t n, s3d::int64 max, std::u16string_view what) {
+  void count(size_t n, s3d::int64 max, std::u16string_view what, std::u16string_view whatJa) {
     if (failed() || static_cast<s3d::int64>(n) <= max) return;
-    reason = u"more than " + decimal(max) + u" " + String(what) + u" (" +
-             decimal(static_cast<s3d::int64>(n)) + u")";
+    reason = Notice{u"more than " + decimal(max) + u" " + String(what) + u" (" + decimal(n) + u")",
+                    String(whatJa) + u"数がPMDの上限" + decimal(max) + u"を超えています (" + decimal(n) + u")"};
   }
 
   // where() names the record; made only on failure, so the scan of a big model stays cheap
@@ -31,25 +33,29 @@ struct LimitCheck {
   void field(s3d::int64 value, s3d::int64 max, Where&& where, std::u16string_view what) {
     if (failed() || (value >= 0 && value <= max)) return;
     const std::u16string_view bits = max == kMaxU8 ? u"8 bits" : u"16 bits";
-    reason = where() + u" " + String(what) + u" " + decimal(value) + u" does not fit in " + String(bits) +
-             u" (0 to " + decimal(max) + u")";
+    const Notice w = where();
+    reason = Notice{w.english + u" " + String(what) + u" " + decimal(value) + u" does not fit in " + String(bits) +
+                        u" (0 to " + decimal(max) + u")",
+                    w.japanese + u" の " + String(what) + u" " + decimal(value) + u" がPMDの範囲 0〜" + decimal(max) +
+                        u" を超えています"};
   }
 };
 
-String item(std::u16string_view kind, size_t index) {
-  return String(kind) + u" " + decimal(static_cast<s3d::int64>(index));
+Notice item(std::u16string_view kind, std::u16string_view kindJa, size_t index) {
+  return {String(kind) + u" " + decimal(index), String(kindJa) + u" " + decimal(index)};
 }
 
-String namedItem(std::u16string_view kind, size_t index, const String& name) {
-  return item(kind, index) + u" (" + name + u")";
+Notice namedItem(std::u16string_view kind, std::u16string_view kindJa, size_t index, const String& name) {
+  const Notice n = item(kind, kindJa, index);
+  return {n.english + u" (" + name + u")", n.japanese + u" (" + name + u")"};
 }
 
 void checkVertices(LimitCheck& c, const PmdData& pmd) {
   // face indices are 16 bits, so vertex 65535 is the last one a face can reach
-  c.count(pmd.vertices.size(), kMaxU16 + 1, u"vertices");
+  c.count(pmd.vertices.size(), kMaxU16 + 1, u"vertices", u"頂点");
   for (size_t i = 0; i < pmd.vertices.size() && !c.failed(); ++i) {
     const PmdVertex& v = pmd.vertices[i];
-    const auto where = [&] { return item(u"vertex", i); };
+    const auto where = [&] { return item(u"vertex", u"頂点", i); };
     c.field(v.bone0, kMaxU16, where, u"bone0");
     c.field(v.bone1, kMaxU16, where, u"bone1");
     c.field(v.weight, kMaxU8, where, u"weight");
@@ -58,25 +64,27 @@ void checkVertices(LimitCheck& c, const PmdData& pmd) {
   for (size_t i = 0; i < pmd.indices.size() && !c.failed(); ++i) {
     const int32 index = pmd.indices[i];
     if (index < 0 || static_cast<size_t>(index) >= pmd.vertices.size())
-      c.reason = u"face entry " + decimal(static_cast<s3d::int64>(i)) + u" names vertex " + decimal(index) +
-                 u", beyond the " + decimal(static_cast<s3d::int64>(pmd.vertices.size())) + u" vertices";
+      c.reason = Notice{u"face entry " + decimal(i) + u" names vertex " + decimal(static_cast<s3d::int64>(index)) + u", beyond the " +
+                            decimal(pmd.vertices.size()) + u" vertices",
+                        u"面の " + decimal(i) + u" 番目の頂点番号 " + decimal(static_cast<s3d::int64>(index)) + u" が頂点数 " +
+                            decimal(pmd.vertices.size()) + u" の範囲外です"};
   }
 }
 
 void checkMaterials(LimitCheck& c, const PmdData& pmd) {
   for (size_t i = 0; i < pmd.materials.size() && !c.failed(); ++i) {
     const PmdMaterial& m = pmd.materials[i];
-    const auto where = [&] { return item(u"material", i); };
+    const auto where = [&] { return item(u"material", u"材質", i); };
     c.field(m.toon, kMaxU8, where, u"toon");
     c.field(m.edge, kMaxU8, where, u"edge");
   }
 }
 
 void checkBones(LimitCheck& c, const PmdData& pmd) {
-  c.count(pmd.bones.size(), kMaxU16, u"bones");
+  c.count(pmd.bones.size(), kMaxU16, u"bones", u"ボーン");
   for (size_t i = 0; i < pmd.bones.size() && !c.failed(); ++i) {
     const PmdBone& b = pmd.bones[i];
-    const auto where = [&] { return namedItem(u"bone", i, b.name); };
+    const auto where = [&] { return namedItem(u"bone", u"ボーン", i, b.name); };
     // -1, no parent, is written as 65535
     if (b.parent != -1) c.field(b.parent, kMaxU16, where, u"parent");
     c.field(b.tail, kMaxU16, where, u"tail");
@@ -86,40 +94,42 @@ void checkBones(LimitCheck& c, const PmdData& pmd) {
 }
 
 void checkIks(LimitCheck& c, const PmdData& pmd) {
-  c.count(pmd.iks.size(), kMaxU16, u"IK chains");
+  c.count(pmd.iks.size(), kMaxU16, u"IK chains", u"IK");
   for (size_t i = 0; i < pmd.iks.size() && !c.failed(); ++i) {
     const PmdIk& ik = pmd.iks[i];
-    const auto where = [&] { return item(u"IK chain", i); };
+    const auto where = [&] { return item(u"IK chain", u"IK", i); };
     c.field(ik.bone, kMaxU16, where, u"bone");
     c.field(ik.target, kMaxU16, where, u"target");
     c.field(ik.iterations, kMaxU16, where, u"iterations");
-    if (!c.failed() && ik.children.size() > kMaxU8)
-      c.reason = where() + u" has more than 255 bones (" +
-                 decimal(static_cast<s3d::int64>(ik.children.size())) + u")";
+    if (!c.failed() && ik.children.size() > kMaxU8) {
+      const Notice w = where();
+      c.reason = Notice{w.english + u" has more than 255 bones (" + decimal(ik.children.size()) + u")",
+                        w.japanese + u" のボーン数がPMDの上限255を超えています (" + decimal(ik.children.size()) + u")"};
+    }
     for (int32 child : ik.children) c.field(child, kMaxU16, where, u"bone");
   }
 }
 
 void checkMorphs(LimitCheck& c, const PmdData& pmd) {
   // the morph display list's count is one byte
-  c.count(pmd.morphs.size(), kMaxU8, u"morphs");
+  c.count(pmd.morphs.size(), kMaxU8, u"morphs", u"表情");
   for (size_t i = 0; i < pmd.morphs.size() && !c.failed(); ++i)
     c.field(
-        pmd.morphs[i].type, kMaxU8, [&] { return namedItem(u"morph", i, pmd.morphs[i].name); }, u"type");
+        pmd.morphs[i].type, kMaxU8, [&] { return namedItem(u"morph", u"表情", i, pmd.morphs[i].name); }, u"type");
 }
 
 void checkFrames(LimitCheck& c, const PmdData& pmd) {
-  c.count(pmd.frames.size(), kMaxU8, u"display frames");
+  c.count(pmd.frames.size(), kMaxU8, u"display frames", u"表示枠");
   for (size_t i = 0; i < pmd.frames.size() && !c.failed(); ++i)
     for (int32 bone : pmd.frames[i].bones)
       c.field(
-          bone, kMaxU16, [&] { return namedItem(u"display frame", i, pmd.frames[i].name); }, u"bone");
+          bone, kMaxU16, [&] { return namedItem(u"display frame", u"表示枠", i, pmd.frames[i].name); }, u"bone");
 }
 
 void checkRigidBodies(LimitCheck& c, const PmdData& pmd) {
   for (size_t i = 0; i < pmd.rigidBodies.size() && !c.failed(); ++i) {
     const PmdRigidBody& r = pmd.rigidBodies[i];
-    const auto where = [&] { return namedItem(u"rigid body", i, r.name); };
+    const auto where = [&] { return namedItem(u"rigid body", u"剛体", i, r.name); };
     c.field(r.bone, kMaxU16, where, u"bone");
     c.field(r.group, kMaxU8, where, u"group");
     c.field(r.mask, kMaxU16, where, u"mask");
@@ -130,7 +140,7 @@ void checkRigidBodies(LimitCheck& c, const PmdData& pmd) {
 
 }  // namespace
 
-Optional<String> checkPmdLimits(const PmdData& pmd) {
+Optional<Notice> checkPmdLimits(const PmdData& pmd) {
   LimitCheck c;
   checkVertices(c, pmd);
   checkMaterials(c, pmd);

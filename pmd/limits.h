@@ -2,11 +2,12 @@
 #pragma once
 
 #include "pmd/pmd_data.h"
+#include "pmd/notice.h"
 
 namespace vantrel {
 
 // Empty when every count and every value fits its field of the file; otherwise the first
-// value that does not, naming the limit.
-Optional<String> checkPmdLimits(const PmdData& pmd);
+// value that does not, naming the limit, in English and in Japanese.
+Optional<Notice> checkPmdLimits(const PmdData& pmd);
 
 }  // namespace vantrel

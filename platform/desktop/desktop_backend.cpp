@@ -30,6 +30,7 @@ bool DesktopBackend::init() {
   ImGui_ImplSDL2_InitForOpenGL(window_.sdlWindow(), window_.glContext());
   ImGui_ImplOpenGL3_Init("#version 330 core");
   overlay_ = std::make_unique<ImDrawList>(ImGui::GetDrawListSharedData());
+  abovePanels_ = std::make_unique<ImDrawList>(ImGui::GetDrawListSharedData());
   imguiReady_ = true;
 
   if (!renderer_.init()) {
@@ -46,6 +47,7 @@ void DesktopBackend::shutdown() {
   if (imguiReady_) {
     endGuiFrameIfOpen();
     overlay_.reset();
+    abovePanels_.reset();
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     fonts_.shutdown();
@@ -66,13 +68,12 @@ void DesktopBackend::present(const FrameDraw& frame, const GUIPanels& /*panels: 
   launcher_.reap();
 }
 
-void DesktopBackend::renderOverlayAndPanels(const FrameDraw& frame) {
+void DesktopBackend::fillOverlay(ImDrawList& list, const Array<OverlayDraw>& items) {
   const ImGuiIO& io = ImGui::GetIO();
-  ImDrawList& list = *overlay_;
   list._ResetForNewFrame();
   list.PushClipRect(ImVec2(0, 0), io.DisplaySize);
   list.PushTextureID(io.Fonts->TexID);
-  for (const OverlayDraw& item : frame.overlay) {
+  for (const OverlayDraw& item : items) {
     if (const auto* rect = std::get_if<RectDraw>(&item)) {
       const Rect& r = rect->rect;
       const Color c = rect->color;
@@ -85,14 +86,21 @@ void DesktopBackend::renderOverlayAndPanels(const FrameDraw& frame) {
   }
   list.PopTextureID();
   list.PopClipRect();
+}
 
-  // the overlay first, then the panels of the last GUI frame
+void DesktopBackend::renderOverlayAndPanels(const FrameDraw& frame) {
+  const ImGuiIO& io = ImGui::GetIO();
+  fillOverlay(*overlay_, frame.overlay);
+  fillOverlay(*abovePanels_, frame.abovePanels);
+
+  // the overlay first, then the panels of the last GUI frame, then the popups over them
   ImVector<ImDrawList*> lists;
-  lists.push_back(&list);
+  lists.push_back(overlay_.get());
   const ImDrawData* gui = ImGui::GetDrawData();
   if (gui && gui->Valid) {
     for (int i = 0; i < gui->CmdListsCount; ++i) lists.push_back(gui->CmdLists[i]);
   }
+  lists.push_back(abovePanels_.get());
   ImDrawData data;
   data.Valid = true;
   data.CmdLists = lists.Data;

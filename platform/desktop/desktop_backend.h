@@ -2,8 +2,8 @@
 // 3.3 renderer, zenity dialogs, xdg-open.
 //
 // Supported:
-//  [x] Backend::present: the 3D scene, the 2D overlay (texts, rectangles), the panels, then the
-//      swap and a 60 frames-per-second limit
+//  [x] Backend::present: the 3D scene, the 2D overlay (texts, rectangles), the panels, what the
+//      effects drew, then the swap and a 60 frames-per-second limit
 //  [x] Backend::pollEvents: close button, Escape, SIGTERM (as SDL_QUIT), keys, mouse, wheel, drops;
 //      mouse input over a panel is the GUI's
 //  [x] Backend::updateGui / measurePanel: see gui_panels.h
@@ -57,6 +57,7 @@ class DesktopBackend final : public Backend {
   bool launchFile(const String& path, const String& verb, const String& parameters) override;
 
  private:
+  void fillOverlay(ImDrawList& list, const Array<OverlayDraw>& items);
   void renderOverlayAndPanels(const FrameDraw& frame);
   void endGuiFrameIfOpen();
   // While a dialog is open: keep the window answering the X server, handle nothing.
@@ -71,6 +72,7 @@ class DesktopBackend final : public Backend {
   GuiPanels panels_;
   Launcher launcher_;
   std::unique_ptr<ImDrawList> overlay_;
+  std::unique_ptr<ImDrawList> abovePanels_;
   bool imguiReady_ = false;
   bool guiFrameOpen_ = false;
   uint64 guiFrames_ = 0;

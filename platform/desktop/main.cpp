@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/main.h"
@@ -23,9 +24,23 @@ void chdirForSingleArgument(int argc, char** argv) {
   if (::chdir(exe.parent_path().c_str()) != 0) std::perror("vantrel: chdir");
 }
 
+bool isSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+// without a display SDL falls back to an off-screen driver and the program would run unseen
+bool displayAvailable() { return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("SDL_VIDEODRIVER"); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!displayAvailable()) {
+    std::fprintf(stderr,
+                 "vantrel: no display found: neither DISPLAY nor WAYLAND_DISPLAY is set (start it in a graphical "
+                 "session, or set SDL_VIDEODRIVER to choose a video driver)\n");
+    return 1;
+  }
   // numbers are read and written with "." whatever the user's locale says
   std::setlocale(LC_ALL, "C");
   chdirForSingleArgument(argc, argv);

@@ -1,6 +1,7 @@
 // What one frame draws, in the order a backend must render it: the 3D scene (meshes through
 // the deferred renderer, then lines through the forward one), then the 2D overlay (texts and
-// rectangles in the order queued), then the shown panels in creation order.
+// rectangles in the order queued), then the shown panels in creation order, then what the
+// effects drew (popups must stay readable over the panels).
 #pragma once
 
 #include <variant>
@@ -56,6 +57,7 @@ struct FrameDraw {
   Array<MeshDraw> meshes;
   Array<LineDraw> lines;
   Array<OverlayDraw> overlay;
+  Array<OverlayDraw> abovePanels;  // queued from inside Effect::update
 };
 
 }  // namespace s3d

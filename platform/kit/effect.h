@@ -1,6 +1,7 @@
 // s3d::Effect: a list of timed objects updated once per frame with their age.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/kit/uncopyable.h"
@@ -23,8 +24,11 @@ class Effect {
   void add(std::unique_ptr<IEffect> effect);
   // Adds the time passed since the previous call (or since an effect's add) to every age,
   // calls each effect in the order added, and destroys those that return false; an effect
-  // older than kMaxAgeSeconds is destroyed without being called.
+  // older than kMaxAgeSeconds is destroyed without being called. What the effects draw goes
+  // above the panels.
   void update();
+  // Each live effect in the order added, with its age now (the time since its add).
+  void forEach(const std::function<void(const IEffect&, double age)>& visit) const;
   size_t size() const { return effects_.size(); }
   bool isEmpty() const { return effects_.empty(); }
 

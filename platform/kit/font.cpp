@@ -14,7 +14,9 @@ void Font::setOutlineStyle(const FontOutlineStyle& style) {
 
 void DrawableString::drawCenter(double y, const Color& color, double lineSpacing) const {
   if (!font) return;
-  detail::Kit().frame.overlay.emplace_back(std::in_place_type<TextDraw>, TextDraw{*font, text, WindowWidth() / 2.0, y, lineSpacing, color});
+  detail::KitState& kit = detail::Kit();
+  detail::OverlayTarget(kit).emplace_back(std::in_place_type<TextDraw>,
+                                          TextDraw{*font, text, WindowWidth() / 2.0, y, lineSpacing, color});
 }
 
 bool RegisterFontAsset(const String& name, int32 size, const String& typeface, FontStyle style,

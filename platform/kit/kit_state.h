@@ -12,6 +12,7 @@ namespace s3d::detail {
 struct KitState {
   Backend* backend = nullptr;
   FrameDraw frame;  // scene state is kept across frames, the draw lists are per frame
+  bool drawingEffects = false;  // 2D draws go above the panels while set
   RasterizerState deferredRasterizer = RasterizerState::SolidCullBack();
   RasterizerState forwardRasterizer = RasterizerState::SolidCullBack();
   FrameInput input;
@@ -31,6 +32,8 @@ KitState& Kit();
 void InstallKit(Backend* backend);
 void UninstallKit();
 
+// Where a 2D draw queued now goes: the overlay, or above the panels while effects draw.
+Array<OverlayDraw>& OverlayTarget(KitState& kit);
 GUIPanels LivePanels(KitState& kit);
 void ApplyGuiEvents(KitState& kit, const Array<GUIEvent>& events);
 

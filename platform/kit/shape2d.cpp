@@ -4,6 +4,8 @@
 
 namespace s3d {
 
-void Rect::draw(const Color& color) const { detail::Kit().frame.overlay.emplace_back(std::in_place_type<RectDraw>, RectDraw{*this, color}); }
+void Rect::draw(const Color& color) const {
+  detail::OverlayTarget(detail::Kit()).emplace_back(std::in_place_type<RectDraw>, RectDraw{*this, color});
+}
 
 }  // namespace s3d

@@ -94,6 +94,10 @@ void InstallKit(Backend* backend) {
 
 void UninstallKit() { Installed().reset(); }
 
+Array<OverlayDraw>& OverlayTarget(KitState& kit) {
+  return kit.drawingEffects ? kit.frame.abovePanels : kit.frame.overlay;
+}
+
 GUIPanels LivePanels(KitState& kit) {
   GUIPanels live;
   std::erase_if(kit.panels, [](const std::weak_ptr<GUIPanel>& p) { return p.expired(); });
@@ -133,6 +137,7 @@ bool Update() {
   kit.frame.meshes.clear();
   kit.frame.lines.clear();
   kit.frame.overlay.clear();
+  kit.frame.abovePanels.clear();
   detail::CountFrame(kit);
   kit.input = kit.backend ? kit.backend->pollEvents() : FrameInput{};
   if (kit.acceptingDrops) {

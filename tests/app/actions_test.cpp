@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/message.h"
 #include "app_harness.h"
 #include "platform/kit/graphics3d.h"
 
@@ -19,6 +20,7 @@ using testing::fixture;
 using testing::TempFolder;
 
 String dollPath() { return String::FromUTF8(std::string(VANTREL_FIXTURES_DIR) + "/pmd/doll/doll.mqo"); }
+String ngonsPath() { return String::FromUTF8(std::string(VANTREL_FIXTURES_DIR) + "/mqo/autocsg_ngons.mqo"); }
 
 std::string readBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -153,17 +155,122 @@ TEST_F(Actions, OptionsAreReadFromThePanelsAtEachLoad) {
   EXPECT_EQ(conversionOptions({0.125, 2, false}), (Array<String>{u"cut02"}));
 }
 
+struct OptionChange {
+  const char* name;
+  String model;  // one the change makes a difference for
+  size_t panel;
+  const char16_t* id;
+  Optional<uint32> item;  // a radio item; none: the check box is ticked
+  Array<std::string> convertArgs;
+};
+
+// What is shown and exported follows the panels: the held model is loaded again at once.
+TEST_F(Actions, ChangingAnInputOptionReloadsTheShownModel) {
+  const OptionChange cases[] = {
+      {"scale 0.1", dollPath(), kMainPanel, u"rb_deci", 2u, {"--scale", "0.1"}},
+      {"simple cutting", ngonsPath(), kInputPanel, u"rb_cutting", 0u, {"--cut", "0"}},
+      {"double-sided", dollPath(), kInputPanel, u"cb_dblface", s3d::none, {"--double-sided"}},
+  };
+  for (const OptionChange& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppHarness fresh;
+    fresh.startMainScene();
+    fresh.showPanel(kInputPanel);
+    TempFolder folder(std::string("reload-") + (c.item ? std::to_string(*c.item) : "check"));
+    fresh.mainScene().loadModel(c.model);
+    fresh.frames(400);  // let the popup end
+    if (c.item) {
+      fresh.backend.pickRadio(fresh.panel(c.panel), c.id, *c.item);
+    } else {
+      fresh.backend.tickCheckBox(fresh.panel(c.panel), c.id);
+    }
+    fresh.frame();
+    ASSERT_EQ(fresh.data().models.size(), 1u);
+    ASSERT_EQ(fresh.data().previews.size(), 1u);
+    EXPECT_TRUE(fresh.panel(kMainPanel).button(u"bt_make").enabled);
+    fresh.present();
+    Array<String> shown;
+    for (const s3d::TextDraw& t : fresh.lastTexts())
+      if (t.color.r == 255) shown.push_back(t.text);
+    EXPECT_EQ(shown, (Array<String>{u"表示しました"}));  // as a drop of the same file says
+
+    fresh.backend.answerSaveDialog(folder.file("app.pmd"));
+    ASSERT_TRUE(fresh.mainScene().exportPmd());
+    Array<std::string> args = c.convertArgs;
+    args.push_back(c.model.toUTF8());
+    args.push_back((folder.path / "changed.pmd").string());
+    ASSERT_EQ(runConvert(args), 0);
+    ASSERT_EQ(runConvert({c.model.toUTF8(), (folder.path / "default.pmd").string()}), 0);
+    const std::string exported = readBytes(folder.path / "app.pmd");
+    EXPECT_TRUE(exported == readBytes(folder.path / "changed.pmd"));
+    EXPECT_TRUE(exported != readBytes(folder.path / "default.pmd"));
+  }
+}
+
+TEST_F(Actions, ChangingAnOptionWithoutAModelLoadsNothing) {
+  app.backend.pickRadio(app.panel(kMainPanel), u"rb_deci", 0);
+  app.frame();
+  EXPECT_TRUE(data().models.empty());
+  EXPECT_TRUE(popups().empty());
+}
+
+TEST_F(Actions, AReloadOfAFileGoneSinceFailsLikeADrop) {
+  TempFolder folder("reload-gone");
+  std::filesystem::copy_file(std::string(VANTREL_FIXTURES_DIR) + "/app/no_lights.mqo", folder.path / "m.mqo");
+  scene().loadModel(folder.file("m.mqo"));
+  app.frames(400);
+  std::filesystem::remove(folder.path / "m.mqo");
+  app.backend.pickRadio(app.panel(kMainPanel), u"rb_deci", 0);
+  app.frame();
+  EXPECT_TRUE(data().models.empty());
+  EXPECT_FALSE(makeEnabled());
+  EXPECT_EQ(popups(), (Array<String>{u"オープンに失敗しました"}));
+}
+
+// A flat-shaded triangle repeated: each face takes three vertices of its own.
+void writeFlatTriangles(const std::filesystem::path& path, int faces) {
+  std::ofstream out(path, std::ios::binary);
+  out << "Metasequoia Document\nFormat Text Ver 1.0\n\nMaterial 1 {\n\t\"m\" col(1 1 1 1)\n}\n"
+      << "Object \"flat\" {\n\tshading 0\n\tvertex 3 {\n\t\t0 0 0\n\t\t1 0 0\n\t\t0 1 0\n\t}\n\tface "
+      << faces << " {\n";
+  for (int i = 0; i < faces; ++i) out << "\t\t3 V(0 1 2) M(0)\n";
+  out << "\t}\n}\nEof\n";
+}
+
+TEST_F(Actions, AModelBeyondAPmdLimitIsRefusedBeforeTheSaveDialogWithItsReason) {
+  TempFolder folder("beyond");
+  writeFlatTriangles(folder.path / "big.mqo", 21846);  // 65538 vertices
+  scene().loadModel(folder.file("big.mqo"));
+  app.frames(400);
+  ASSERT_TRUE(makeEnabled());
+  app.backend.answerSaveDialog(folder.file("big.pmd"));
+  app.backend.pushButton(app.panel(kMainPanel), u"bt_make");
+  app.frame();
+  EXPECT_TRUE(app.backend.dialogCalls().empty());
+  EXPECT_FALSE(std::filesystem::exists(folder.path / "big.pmd"));
+  EXPECT_EQ(popups(), (Array<String>{u"失敗しました", u"頂点数がPMDの上限65536を超えています (65538)"}));
+  // the reason is the line right under the fixed text
+  Array<s3d::TextDraw> white;
+  for (const s3d::TextDraw& t : app.lastTexts())
+    if (t.color.r == 255) white.push_back(t);
+  ASSERT_EQ(white.size(), 2u);
+  EXPECT_EQ(white[1].top, white[0].top + kPopupLineHeight);
+  EXPECT_EQ(white[1].centerX, white[0].centerX);
+}
+
 TEST_F(Actions, ThreeDroppedFilesLoadInOrderWithOnePopupEach) {
   app.backend.dropFiles({fixture("two_lights.mqo"), fixture("missing.mqo"), fixture("not_mqo.mqo")});
   app.frame();
   EXPECT_TRUE(data().models.empty());
   EXPECT_FALSE(makeEnabled());
   EXPECT_EQ(popups(), (Array<String>{u"表示しました", u"オープンに失敗しました", u"ロードに失敗しました"}));
-  // the popups overlap: all at the same place
+  // the popups stay readable: each right under the one before
   const auto texts = app.lastTexts();
   ASSERT_EQ(texts.size(), 6u);
   for (const auto& t : texts) EXPECT_EQ(t.centerX, texts[0].centerX);
-  EXPECT_EQ(texts[1].top, texts[5].top);
+  EXPECT_EQ(texts[1].top, 100.0);
+  EXPECT_EQ(texts[3].top, 100.0 + kPopupLineHeight);
+  EXPECT_EQ(texts[5].top, 100.0 + 2 * kPopupLineHeight);
 
   app.frames(400);
   app.backend.dropFiles({fixture("missing.mqo"), fixture("not_mqo.mqo"), fixture("no_lights.mqo")});
@@ -256,13 +363,14 @@ TEST_F(Actions, ACancelledOrUnwritableSaveWritesNothing) {
   app.frame();
   EXPECT_TRUE(std::filesystem::is_empty(folder.path));
   EXPECT_EQ(app.backend.dialogCalls().size(), 1u);
-  app.present();
-  EXPECT_EQ(app.lastTexts().back().text, u"失敗しました");
+  EXPECT_EQ(popups(), (Array<String>{u"表示しました"}));  // the cancel posts nothing
 
   std::ofstream(folder.path / "file.txt") << "x";
   app.backend.answerSaveDialog(folder.file("file.txt/out.pmd"));
   EXPECT_FALSE(scene().exportPmd());
   EXPECT_EQ(readBytes(folder.path / "file.txt"), "x");
+  app.frame();
+  EXPECT_EQ(popups(), (Array<String>{u"表示しました", u"失敗しました", u"ファイルを作れません"}));
 }
 
 TEST_F(Actions, ExportingReplacesAnExistingFileWhole) {

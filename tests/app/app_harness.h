@@ -54,11 +54,15 @@ struct AppHarness {
   s3d::GUI& panel(size_t i) { return data().guis[i]; }
   MainScene& mainScene() { return dynamic_cast<MainScene&>(*manager.current); }
 
-  // The texts the last presented frame drew, in order.
+  // The texts the last presented frame drew, in drawing order: the overlay, then the popups
+  // above the panels.
   Array<s3d::TextDraw> lastTexts() const {
     Array<s3d::TextDraw> texts;
-    for (const auto& d : backend.lastFrame().draw.overlay) {
-      if (const auto* t = std::get_if<s3d::TextDraw>(&d)) texts.push_back(*t);
+    const s3d::FrameDraw& draw = backend.lastFrame().draw;
+    for (const auto* layer : {&draw.overlay, &draw.abovePanels}) {
+      for (const auto& d : *layer) {
+        if (const auto* t = std::get_if<s3d::TextDraw>(&d)) texts.push_back(*t);
+      }
     }
     return texts;
   }

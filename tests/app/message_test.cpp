@@ -20,7 +20,7 @@ struct Popup : ::testing::Test {
     data.messages.update();
     s3d::System::Update();
     Array<s3d::TextDraw> texts;
-    for (const auto& d : backend.lastFrame().draw.overlay) texts.push_back(std::get<s3d::TextDraw>(d));
+    for (const auto& d : backend.lastFrame().draw.abovePanels) texts.push_back(std::get<s3d::TextDraw>(d));
     return texts;
   }
 };
@@ -68,6 +68,39 @@ TEST_F(Popup, APopupPostedLaterKeepsItsOwnAgeAndIsDrawnOver) {
   EXPECT_EQ(texts[1].top, 50.0);
   EXPECT_EQ(texts[3].text, u"second");
   EXPECT_EQ(texts[3].top, 90.0);
+}
+
+// Popups shown at the same time never cover each other: a new one starts under the lowest.
+TEST_F(Popup, PopupsShownTogetherStackUnderEachOther) {
+  postMessage(data, u"失敗しました\n頂点数がPMDの上限65536を超えています (104100)");
+  postMessage(data, u"second");
+  drawnAt(500);
+  postMessage(data, u"third");  // the two above have risen 10 pixels
+  const auto texts = drawnAt(0);
+  ASSERT_EQ(texts.size(), 8u);
+  struct Line {
+    const char16_t* text;
+    double top;
+  };
+  const Line lines[] = {{u"失敗しました", 90}, {u"頂点数がPMDの上限65536を超えています (104100)", 110}, {u"second", 130},
+                        {u"third", 150}};
+  for (size_t i = 0; i < std::size(lines); ++i) {
+    EXPECT_EQ(texts[2 * i + 1].text, lines[i].text);
+    EXPECT_EQ(texts[2 * i + 1].top, lines[i].top) << i;
+    EXPECT_EQ(texts[2 * i].top, lines[i].top + 2) << i;  // each line has its shadow
+  }
+}
+
+TEST(PopupLayer, PopupsAreDrawnAboveThePanels) {
+  testing::AppHarness app;
+  app.startMainScene();
+  postMessage(app.data(), u"表示しました");
+  app.frame();
+  const auto& frame = app.present();
+  ASSERT_FALSE(frame.shownPanels.empty());
+  for (const auto& d : frame.draw.overlay) EXPECT_FALSE(std::holds_alternative<s3d::TextDraw>(d));
+  ASSERT_EQ(frame.draw.abovePanels.size(), 2u);
+  EXPECT_EQ(std::get<s3d::TextDraw>(frame.draw.abovePanels[1]).text, u"表示しました");
 }
 
 TEST_F(Popup, SetMakeEnabledWritesTheExportButton) {

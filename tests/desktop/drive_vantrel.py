@@ -9,6 +9,8 @@ Scenarios:
               background colour through the colour dialog, close button -> exit code 0
   no-zenity   zenity missing from PATH: "開く" reports a cancel, stderr says how to install it,
               the program goes on and closes cleanly
+  no-display  neither DISPLAY nor WAYLAND_DISPLAY: one line on stderr and a non-zero exit at once;
+              with SDL_VIDEODRIVER set on purpose it runs (off-screen) until SIGTERM
 Screenshots of the run are kept in the artifacts folder.
 """
 import argparse
@@ -373,10 +375,29 @@ def check_start(s):
     return shot, panels
 
 
+def changed_pixels(a, b, rect):
+    x, y, w, h = rect
+    n = 0
+    for py in range(y + 2, y + h - 2):
+        for px in range(x + 2, x + w - 2):
+            if max(abs(p - q) for p, q in zip(a.pixel(px, py), b.pixel(px, py))) > 60:
+                n += 1
+    return n
+
+
 def scenario_session(s):
     s.start_xvfb()
     s.start_app()
     before, panels = check_start(s)
+
+    # "プレビュー設定" opens at the top centre, where the popups rise
+    _, widgets = s.layout()
+    s.click(widgets["bt_open2"])
+    panels, _ = s.wait_layout(lambda p, w: "プレビュー設定" in p, "panel 2 shown")
+    preview = panels["プレビュー設定"]
+    time.sleep(0.5)
+    quiet = s.screenshot_when("preview-open", lambda shot: panel_is_drawn(shot, preview))
+    check(panel_is_drawn(quiet, preview), "panel 2 is drawn")
 
     # drop a model whose path has Japanese and a space
     model = os.path.join(s.tmp, "モデル 箱.mqo")
@@ -385,10 +406,18 @@ def scenario_session(s):
     model_shown = lambda shot: shot.count(250, 150, 550, 480, is_model_red) > 20000
     popup_shown = lambda shot: shot.count(200, 50, 600, 120, is_white) > 30
     model_gone = lambda shot: shot.count(250, 150, 550, 480, is_model_red) < 200
-    shot = s.screenshot_when("dropped", lambda shot: model_shown(shot) and popup_shown(shot))
+    popup_over_panel = lambda shot: changed_pixels(quiet, shot, preview) > 40
+    shot = s.screenshot_when("dropped", lambda shot: model_shown(shot) and popup_over_panel(shot))
     check(model_shown(shot), "the dropped model shows in the preview")
     check(before.count(250, 150, 550, 480, is_model_red) < 200, "and was not there before")
-    check(popup_shown(shot), "the popup '表示しました' is drawn")
+    check(popup_over_panel(shot),
+          f"the popup '表示しました' is drawn over the open panel 2 ({changed_pixels(quiet, shot, preview)} pixels)")
+
+    s.click(widgets["bt_open2"])
+    s.wait_layout(lambda p, w: "プレビュー設定" not in p, "panel 2 hidden again")
+    risen_popup_shown = lambda shot: shot.count(200, 0, 600, 120, is_white) > 30
+    shot = s.screenshot_when("popup", risen_popup_shown)
+    check(risen_popup_shown(shot), "the popup '表示しました' is drawn")
 
     # F9 hides panel 0, F9 again shows it
     main = panels["設定"]
@@ -475,9 +504,33 @@ def scenario_no_zenity(s):
     s.close_and_wait()
 
 
+def scenario_no_display(s):
+    env = dict(s.app_env)
+    env.pop("DISPLAY", None)
+    r = subprocess.run([s.args.vantrel], env=env, cwd=s.tmp, capture_output=True, timeout=30)
+    lines = r.stderr.decode(errors="replace").splitlines()
+    check(r.returncode != 0, f"without a display vantrel exits non-zero ({r.returncode})")
+    check(len(lines) == 1 and "no display" in lines[0], f"and says so in one line ({lines})")
+
+    env["SDL_VIDEODRIVER"] = "offscreen"
+    app = subprocess.Popen([s.args.vantrel], env=env, cwd=s.tmp, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE)
+    time.sleep(4)
+    running = app.poll() is None
+    app.terminate()
+    try:
+        _, err = app.communicate(timeout=20)
+    except subprocess.TimeoutExpired:
+        app.kill()
+        app.wait()
+        raise Failure("vantrel did not end after SIGTERM")
+    check(running, f"with SDL_VIDEODRIVER=offscreen it runs ({err.decode(errors='replace')[-500:]})")
+    check(app.returncode == 0, f"and SIGTERM ends it with exit code 0 (got {app.returncode})")
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("scenario", choices=["session", "no-zenity"])
+    parser.add_argument("scenario", choices=["session", "no-zenity", "no-display"])
     parser.add_argument("--vantrel", required=True)
     parser.add_argument("--convert", required=True)
     parser.add_argument("--xtool", required=True)
@@ -509,6 +562,8 @@ def main():
     try:
         if args.scenario == "session":
             scenario_session(s)
+        elif args.scenario == "no-display":
+            scenario_no_display(s)
         else:
             scenario_no_zenity(s)
     except Failure as e:

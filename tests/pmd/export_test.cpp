@@ -109,5 +109,26 @@ TEST_F(Export, WrittenFileReadsBack) {
   EXPECT_EQ(bytes.substr(27, 16), String(u"日本語のコメント").narrow());
 }
 
+// The application asks before its save dialog; the file is refused for the same reasons.
+TEST_F(Export, RefusalNamesTheFailureOrTheLimitBeforeAnyFileIsChosen) {
+  PreparedExport fine = prepareExport(model_, {});
+  EXPECT_FALSE(exportRefusal(fine).has_value());
+
+  PreparedExport failed = fine;
+  failed.failure = Notice{u"broken settings", u"設定ファイルが壊れています"};
+  ASSERT_TRUE(exportRefusal(failed).has_value());
+  EXPECT_EQ(exportRefusal(failed)->japanese, u"設定ファイルが壊れています");
+
+  PreparedExport beyond = fine;
+  beyond.pmd.vertices.resize(65537);
+  const Optional<Notice> refusal = exportRefusal(beyond);
+  ASSERT_TRUE(refusal.has_value());
+  EXPECT_EQ(refusal->english, u"beyond a PMD limit: more than 65536 vertices (65537)");
+  EXPECT_EQ(refusal->japanese, u"頂点数がPMDの上限65536を超えています (65537)");
+  const PmdWriteResult written = writePmdFile(beyond, dir_.str("out.pmd"));
+  EXPECT_FALSE(written.written);
+  EXPECT_EQ(written.reason.english, refusal->english);
+}
+
 }  // namespace
 }  // namespace vantrel

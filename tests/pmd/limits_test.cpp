@@ -77,13 +77,35 @@ TEST(CheckPmdLimits, RefusesWhatTheFileCannotHold) {
   for (const LimitCase& c : cases) {
     PmdData pmd = smallModel();
     c.change(pmd);
-    const Optional<String> reason = checkPmdLimits(pmd);
+    const Optional<Notice> reason = checkPmdLimits(pmd);
     if (*c.reason == '\0') {
-      EXPECT_FALSE(reason.has_value()) << c.what << ": " << reason->toUTF8();
+      EXPECT_FALSE(reason.has_value()) << c.what << ": " << reason->english.toUTF8();
     } else {
       ASSERT_TRUE(reason.has_value()) << c.what;
-      EXPECT_NE(reason->toUTF8().find(c.reason), std::string::npos) << c.what << ": " << reason->toUTF8();
+      EXPECT_NE(reason->english.toUTF8().find(c.reason), std::string::npos) << c.what << ": " << reason->english.toUTF8();
     }
+  }
+}
+
+// The application shows the reason in Japanese under "失敗しました".
+TEST(CheckPmdLimits, SaysTheReasonInJapaneseToo) {
+  const LimitCase cases[] = {
+      {"104100 vertices", [](PmdData& p) { p.vertices.resize(104100); }, "頂点数がPMDの上限65536を超えています (104100)"},
+      {"65536 bones", [](PmdData& p) { p.bones.resize(65536); }, "ボーン数がPMDの上限65535を超えています (65536)"},
+      {"type 256", [](PmdData& p) { p.bones[2].type = 256; }, "ボーン 2 (hand) の type 256 がPMDの範囲 0〜255 を超えています"},
+      {"face entry beyond the vertices", [](PmdData& p) { p.indices[2] = 3; },
+       "面の 2 番目の頂点番号 3 が頂点数 3 の範囲外です"},
+      {"chain of 256", [](PmdData& p) { p.iks[0].children.assign(256, 1); },
+       "IK 0 のボーン数がPMDの上限255を超えています (256)"},
+      {"rigid group 256", [](PmdData& p) { p.rigidBodies[0].group = 256; },
+       "剛体 0 () の group 256 がPMDの範囲 0〜255 を超えています"},
+  };
+  for (const LimitCase& c : cases) {
+    PmdData pmd = smallModel();
+    c.change(pmd);
+    const Optional<Notice> reason = checkPmdLimits(pmd);
+    ASSERT_TRUE(reason.has_value()) << c.what;
+    EXPECT_EQ(reason->japanese.toUTF8(), c.reason) << c.what;
   }
 }
 
