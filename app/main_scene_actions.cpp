@@ -1,5 +1,7 @@
 #include "app/main_scene.h"
 
+#include <cstdio>
+
 #include "app/message.h"
 #include "platform/kit/dialog.h"
 #include "pmd/export.h"
@@ -13,7 +15,9 @@ constexpr double kScales[] = {1.0, 0.125, 0.1};
 void postFailure(Data& data, const Notice& reason) { postMessage(data, u"失敗しました\n" + reason.japanese); }
 
 void postWarnings(Data& data, const Array<Notice>& warnings) {
-  for (const Notice& warning : warnings) postMessage(data, warning.japanese);
+  // a warning without a Japanese text is not the user's concern (an absent side file)
+  for (const Notice& warning : warnings)
+    if (!warning.japanese.empty()) postMessage(data, warning.japanese);
 }
 
 }  // namespace
@@ -81,6 +85,7 @@ bool MainScene::exportPmd() {
   const PreparedExport prepared = prepareExport(data->models.front(), options);
   // asking for a file name that cannot be written would only waste the user's time
   if (const Optional<Notice> refusal = exportRefusal(prepared)) {
+    std::fprintf(stderr, "vantrel: %s\n", refusal->english.toUTF8().c_str());
     postFailure(*data, *refusal);
     return false;
   }

@@ -48,18 +48,52 @@ bool namesCodePage932(const std::string& name) {
 }
 
 // Settings files come from Windows editors: UTF-8 or UTF-16 with a BOM, Shift-JIS with or
-// without a declaration saying so, or plain UTF-8. pugixml knows no Shift-JIS, so the text
-// is decoded here and handed over as UTF-8.
-std::string decodeToUTF8(std::string_view bytes) {
+// without a declaration saying so, or plain UTF-8.
+encoding::TextEncoding settingsEncoding(std::string_view bytes) {
   bool bom = false;
-  encoding::TextEncoding e = encoding::detectBOM(bytes, &bom);
-  if (!bom) {
-    if (namesCodePage932(declaredEncoding(bytes)))
-      e = encoding::TextEncoding::CP932;
-    else
-      e = encoding::scansAsUTF8(bytes) ? encoding::TextEncoding::UTF8 : encoding::TextEncoding::CP932;
+  const encoding::TextEncoding e = encoding::detectBOM(bytes, &bom);
+  if (bom) return e;
+  if (namesCodePage932(declaredEncoding(bytes))) return encoding::TextEncoding::CP932;
+  return encoding::scansAsUTF8(bytes) ? encoding::TextEncoding::UTF8 : encoding::TextEncoding::CP932;
+}
+
+const char16_t* encodingName(encoding::TextEncoding e) {
+  switch (e) {
+    case encoding::TextEncoding::UTF8:
+    case encoding::TextEncoding::UTF8WithBOM: return u"UTF-8";
+    case encoding::TextEncoding::UTF16LE: return u"UTF-16LE";
+    case encoding::TextEncoding::UTF16BE: return u"UTF-16BE";
+    case encoding::TextEncoding::CP932: return u"code page 932";
   }
-  return encoding::encodeUTF8(encoding::decode(bytes, e));
+  return u"code page 932";
+}
+
+// U+FFFD that the bytes spell themselves; the decoders add one more for every fault.
+size_t spelledReplacements(std::string_view bytes, encoding::TextEncoding e) {
+  size_t count = 0;
+  switch (e) {
+    case encoding::TextEncoding::UTF8:
+    case encoding::TextEncoding::UTF8WithBOM:
+      for (size_t at = bytes.find("\xEF\xBF\xBD"); at != std::string_view::npos; at = bytes.find("\xEF\xBF\xBD", at + 3))
+        ++count;
+      break;
+    case encoding::TextEncoding::UTF16LE:
+    case encoding::TextEncoding::UTF16BE: {
+      const char first = e == encoding::TextEncoding::UTF16LE ? '\xFD' : '\xFF';
+      const char second = e == encoding::TextEncoding::UTF16LE ? '\xFF' : '\xFD';
+      for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        if (bytes[i] == first && bytes[i + 1] == second) ++count;
+      break;
+    }
+    case encoding::TextEncoding::CP932: break;  // maps nothing to U+FFFD
+  }
+  return count;
+}
+
+// The line of a byte offset into text, from 1.
+uint64 lineAt(std::string_view text, size_t offset) {
+  const std::string_view before = text.substr(0, std::min(offset, text.size()));
+  return 1 + static_cast<uint64>(std::count(before.begin(), before.end(), '\n'));
 }
 
 // Leading and trailing white space removed, every inner run of it made one space.
@@ -136,16 +170,36 @@ XMLElement XMLElement::make(std::shared_ptr<pugi::xml_document> doc, const void*
 
 bool XMLReader::open(const String& path) {
   doc_.reset();
-  const Optional<std::string> bytes = FileSystem::ReadBytes(path);
-  if (!bytes) return false;
-  const std::string text = decodeToUTF8(*bytes);
+  error_ = XMLError();
+  FileSystem::FileBytes file = FileSystem::ReadFile(path, kMaxFileBytes);
+  if (!file.bytes) {
+    error_.kind = XMLError::Kind::read;
+    error_.readError = file.error;
+    return false;
+  }
+  // pugixml knows no Shift-JIS, so the text is decoded here and handed over as UTF-8
+  const encoding::TextEncoding e = settingsEncoding(*file.bytes);
+  const std::u16string decoded = encoding::decode(*file.bytes, e);
+  if (static_cast<size_t>(std::count(decoded.begin(), decoded.end(), u'\uFFFD')) >
+      spelledReplacements(*file.bytes, e)) {
+    error_.kind = XMLError::Kind::decode;
+    error_.encoding = encodingName(e);
+    return false;
+  }
+  file.bytes.reset();
+  const std::string text = encoding::encodeUTF8(decoded);
   auto doc = std::make_shared<pugi::xml_document>();
   // comments and processing instructions stay nodes, so text() sees what the element
   // begins with; attribute white space stays as written
   constexpr unsigned kOptions =
       pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol | pugi::parse_comments | pugi::parse_pi;
   const pugi::xml_parse_result result = doc->load_buffer(text.data(), text.size(), kOptions, pugi::encoding_utf8);
-  if (!result || !doc->document_element()) return false;
+  if (!result || !doc->document_element()) {
+    error_.kind = XMLError::Kind::parse;
+    error_.description = String::FromUTF8(result ? "no root element" : result.description());
+    if (!result) error_.line = lineAt(text, static_cast<size_t>(std::max<std::ptrdiff_t>(result.offset, 0)));
+    return false;
+  }
   doc_ = std::move(doc);
   return true;
 }

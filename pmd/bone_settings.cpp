@@ -96,22 +96,24 @@ void applyIkElement(PmdData& pmd, const s3d::XMLElement& element) {
 
 }  // namespace
 
-bool readBoneSettings(PmdData& pmd, const String& path) {
-  s3d::XMLReader xml(path);
-  if (!xml.isOpened()) return false;
-  forEachChildNamed(xml.root(), u"bones", [&](const s3d::XMLElement& bones) {
+void readBoneSettings(PmdData& pmd, const s3d::XMLElement& root) {
+  forEachChildNamed(root, u"bones", [&](const s3d::XMLElement& bones) {
     forEachChildNamed(bones, u"bone", [&](const s3d::XMLElement& bone) { applyBoneElement(pmd, bone); });
   });
-  return true;
+}
+
+void readIkSettings(PmdData& pmd, const s3d::XMLElement& root) {
+  forEachChildNamed(root, u"iks", [&](const s3d::XMLElement& iks) {
+    forEachChildNamed(iks, u"ik", [&](const s3d::XMLElement& ik) { applyIkElement(pmd, ik); });
+  });
+}
+
+bool readBoneSettings(PmdData& pmd, const String& path) {
+  return withSettingsRoot(path, [&](const s3d::XMLElement& root) { readBoneSettings(pmd, root); });
 }
 
 bool readIkSettings(PmdData& pmd, const String& path) {
-  s3d::XMLReader xml(path);
-  if (!xml.isOpened()) return false;
-  forEachChildNamed(xml.root(), u"iks", [&](const s3d::XMLElement& iks) {
-    forEachChildNamed(iks, u"ik", [&](const s3d::XMLElement& ik) { applyIkElement(pmd, ik); });
-  });
-  return true;
+  return withSettingsRoot(path, [&](const s3d::XMLElement& root) { readIkSettings(pmd, root); });
 }
 
 }  // namespace vantrel

@@ -5,7 +5,7 @@
 #include "platform/file_system.h"
 #include "pmd/build.h"
 #include "pmd/limits.h"
-#include "pmd/settings.h"
+#include "pmd/side_files.h"
 #include "pmd/writer.h"
 
 namespace vantrel {
@@ -20,22 +20,7 @@ PreparedExport prepareExport(const ConvertedModel& model, const ExportOptions& o
   PmdData& pmd = prepared.pmd;
   model.buildPmdData(pmd);
   markTipBones(pmd);
-  const String base = exportBasePath(model.path);
-  // the readers' results do not matter: a missing or broken side file leaves the data as is
-  if (options.applySettings) {
-    const String settings = base + u".xml";
-    prepared.sideFiles.push_back(settings);
-    readBoneSettings(pmd, settings);
-    readIkSettings(pmd, settings);
-    readFrameSettings(pmd, settings);
-    readHeaderSettings(pmd, settings);
-  }
-  if (options.applyComments) {
-    prepared.sideFiles.push_back(base + u"_ja.txt");
-    prepared.sideFiles.push_back(base + u"_en.txt");
-    readComment(pmd, base + u"_ja.txt");
-    readEnglishComment(pmd, base + u"_en.txt");
-  }
+  applySideFiles(prepared, exportBasePath(model.path), options);
   return prepared;
 }
 

@@ -27,7 +27,8 @@ struct PreparedExport {
   Optional<Notice> failure;  // set when the export must not go on: nothing is to be written
 };
 
-// buildPmdData, markTipBones, then the settings readers and the comment readers when asked.
+// buildPmdData, markTipBones, then the settings file and the comment files when asked: one
+// that is missing adds a warning, one that exists but cannot be used sets failure.
 PreparedExport prepareExport(const ConvertedModel& model, const ExportOptions& options);
 
 // The data of prepareExport alone.

@@ -78,21 +78,15 @@ struct FrameReader {
 
 }  // namespace
 
-bool readFrameSettings(PmdData& pmd, const String& path) {
-  s3d::XMLReader xml(path);
-  if (!xml.isOpened()) return false;
+void readFrameSettings(PmdData& pmd, const s3d::XMLElement& root) {
   // the builder's frames go as soon as the file parses, whatever it holds
   pmd.frames.clear();
   FrameReader reader{pmd, RemainingBones(pmd.bones.size())};
-  forEachChildNamed(xml.root(), u"frames",
-                    [&](const s3d::XMLElement& frames) { reader.readFramesElement(frames); });
-  return true;
+  forEachChildNamed(root, u"frames", [&](const s3d::XMLElement& frames) { reader.readFramesElement(frames); });
 }
 
-bool readHeaderSettings(PmdData& pmd, const String& path) {
-  s3d::XMLReader xml(path);
-  if (!xml.isOpened()) return false;
-  forEachChildNamed(xml.root(), u"header", [&](const s3d::XMLElement& header) {
+void readHeaderSettings(PmdData& pmd, const s3d::XMLElement& root) {
+  forEachChildNamed(root, u"header", [&](const s3d::XMLElement& header) {
     forEachChild(header, [&](const s3d::XMLElement& entry) {
       const String name = entry.name();
       if (name == u"model-name" || name == u"model-name-ja")
@@ -101,7 +95,14 @@ bool readHeaderSettings(PmdData& pmd, const String& path) {
         pmd.englishName = entry.text();
     });
   });
-  return true;
+}
+
+bool readFrameSettings(PmdData& pmd, const String& path) {
+  return withSettingsRoot(path, [&](const s3d::XMLElement& root) { readFrameSettings(pmd, root); });
+}
+
+bool readHeaderSettings(PmdData& pmd, const String& path) {
+  return withSettingsRoot(path, [&](const s3d::XMLElement& root) { readHeaderSettings(pmd, root); });
 }
 
 }  // namespace vantrel

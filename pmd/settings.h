@@ -3,6 +3,8 @@
 // open, and then the PmdData is left as it was.
 #pragma once
 
+#include "platform/file_system.h"
+#include "platform/xml.h"
 #include "pmd/pmd_data.h"
 
 namespace vantrel {
@@ -15,6 +17,26 @@ bool readIkSettings(PmdData& pmd, const String& path);
 bool readFrameSettings(PmdData& pmd, const String& path);
 // "header": the Japanese and English model names.
 bool readHeaderSettings(PmdData& pmd, const String& path);
+
+// The same readers on the root element of a settings file already open, so that an export
+// parses the file once and can say why it did not open.
+void readBoneSettings(PmdData& pmd, const s3d::XMLElement& root);
+void readIkSettings(PmdData& pmd, const s3d::XMLElement& root);
+void readFrameSettings(PmdData& pmd, const s3d::XMLElement& root);
+void readHeaderSettings(PmdData& pmd, const s3d::XMLElement& root);
+
+// Larger comment files are refused unread.
+constexpr s3d::uint64 kMaxCommentFileBytes = 64ull * 1024 * 1024;
+
+struct CommentText {
+  String text;
+  s3d::FileSystem::ReadError error = s3d::FileSystem::ReadError::none;  // none when read
+};
+
+// A comment file's whole text, its encoding detected as the text reader detects it, every line
+// break a single LF; read only when it is a regular file within kMaxCommentFileBytes, so a
+// folder, FIFO or device is refused without waiting on it.
+CommentText readCommentText(const String& path);
 
 // The whole text file, its encoding detected, into comment / englishComment.
 bool readComment(PmdData& pmd, const String& path);

@@ -356,6 +356,37 @@ TEST_F(Actions, SideFilesChangeTheExportOnlyWhenChecked) {
   EXPECT_EQ(readBytes(folder.path / "side.pmd"), readBytes(folder.path / "again.pmd"));
 }
 
+// A side file that exists but cannot be used fails before the save dialog; an absent one is
+// passed over without a word (the boxes may stay checked for every model).
+TEST_F(Actions, SideFileProblems) {
+  TempFolder folder("side-problems");
+  std::filesystem::copy_file(dollPath().toUTF8(), folder.path / "人形.mqo");
+  app.backend.tickCheckBox(app.panel(kOutputPanel), u"cb_settings");
+  app.backend.tickCheckBox(app.panel(kOutputPanel), u"cb_comment");
+  app.frame();
+  scene().loadModel(folder.file("人形.mqo"));
+  app.frame();
+
+  app.backend.answerSaveDialog(folder.file("absent.pmd"));
+  app.backend.pushButton(app.panel(kMainPanel), u"bt_make");
+  app.frame();
+  EXPECT_EQ(popups(), (Array<String>{u"表示しました", u"出力しました"})) << "nothing said of the absent files";
+  EXPECT_TRUE(std::filesystem::exists(folder.path / "absent.pmd"));
+
+  std::ofstream(folder.path / "人形.xml") << "<model>\n<bones>\n</model>\n";
+  const size_t dialogs = app.backend.dialogCalls().size();
+  app.backend.answerSaveDialog(folder.file("broken.pmd"));
+  ::testing::internal::CaptureStderr();
+  app.backend.pushButton(app.panel(kMainPanel), u"bt_make");
+  app.frame();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(app.backend.dialogCalls().size(), dialogs) << "no save dialog";
+  EXPECT_EQ(popups().back(), u"失敗しました\n設定ファイルを読めません (人形.xml)");
+  EXPECT_FALSE(std::filesystem::exists(folder.path / "broken.pmd"));
+  EXPECT_EQ(err, "vantrel: settings file " + folder.path.string() +
+                     "//人形.xml is not well-formed: Start-end tags mismatch at line 3\n");
+}
+
 TEST_F(Actions, ACancelledOrUnwritableSaveWritesNothing) {
   TempFolder folder("cancel");
   scene().loadModel(dollPath());

@@ -1,6 +1,10 @@
 #include "platform/xml.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <string>
 
@@ -156,6 +160,73 @@ TEST(XMLReader, BadFilesDoNotOpen) {
   XMLReader reader(dir.str("missing.xml"));
   EXPECT_TRUE(reader.root().isNull());
   EXPECT_FALSE(XMLReader().isOpened());
+}
+
+struct OpenErrorCase {
+  const char* what;
+  const char* name;  // inside the temporary folder, or an absolute path
+  s3d::XMLError::Kind kind;
+  s3d::FileSystem::ReadError readError;
+  const char16_t* detail;  // read: unused; decode: the encoding; parse: the parser's description
+  s3d::uint64 line;
+};
+
+TEST(XMLReader, SaysWhyAFileDoesNotOpen) {
+  using Kind = s3d::XMLError::Kind;
+  using s3d::FileSystem::ReadError;
+  TempDir dir;
+  dir.write("cut.xml", "<?xml version=\"1.0\"?>\r\n<model>\r\n  <bones>\r\n</model>\r\n");
+  // UTF-16 LE with a BOM: lines are counted in the text, whatever the encoding
+  dir.write("cut16.xml", std::string("\xFF\xFE<\0r\0>\0\n\0<\0/\0x\0>\0", 18));
+  dir.write("empty.xml", "");
+  dir.write("bad utf8.xml", "\xEF\xBB\xBF<r>\xFF</r>");
+  dir.write("bad cp932.xml", "<r>\x81\x20</r>");
+  dir.write("odd utf16.xml", std::string("\xFF\xFE<\0r\0/\0>\0!", 11));
+  std::filesystem::create_directory(dir.file("folder.xml"));
+  ASSERT_EQ(::mkfifo(dir.file("fifo.xml").c_str(), 0600), 0);
+  // sparse: one byte over the limit without writing 64 MB
+  std::ofstream(dir.file("huge.xml")) << "<r/>";
+  std::filesystem::resize_file(dir.file("huge.xml"), XMLReader::kMaxFileBytes + 1);
+  const OpenErrorCase cases[] = {
+      {"absent", "absent.xml", Kind::read, ReadError::missing, u"", 0},
+      {"a folder", "folder.xml", Kind::read, ReadError::notRegularFile, u"", 0},
+      {"a FIFO, never waited on", "fifo.xml", Kind::read, ReadError::notRegularFile, u"", 0},
+      {"a device", "/dev/zero", Kind::read, ReadError::notRegularFile, u"", 0},
+      {"over 64 MB", "huge.xml", Kind::read, ReadError::tooLarge, u"", 0},
+      {"bytes that are not UTF-8 after a UTF-8 BOM", "bad utf8.xml", Kind::decode, ReadError::none, u"UTF-8", 0},
+      {"bytes that are not code page 932", "bad cp932.xml", Kind::decode, ReadError::none, u"code page 932", 0},
+      {"half a UTF-16 unit", "odd utf16.xml", Kind::decode, ReadError::none, u"UTF-16LE", 0},
+      {"an unclosed element, CRLF lines", "cut.xml", Kind::parse, ReadError::none, u"Start-end tags mismatch", 4},
+      {"a wrong end tag in UTF-16", "cut16.xml", Kind::parse, ReadError::none, u"Start-end tags mismatch", 2},
+      {"an empty file", "empty.xml", Kind::parse, ReadError::none, u"No document element found", 1},
+  };
+  for (const OpenErrorCase& c : cases) {
+    XMLReader reader(c.name[0] == '/' ? String::FromUTF8(c.name) : dir.str(c.name));
+    EXPECT_FALSE(reader.isOpened()) << c.what;
+    const s3d::XMLError& error = reader.error();
+    EXPECT_EQ(error.kind, c.kind) << c.what;
+    EXPECT_EQ(error.readError, c.readError) << c.what;
+    if (c.kind == Kind::decode) {
+      EXPECT_EQ(error.encoding, String(c.detail)) << c.what;
+    }
+    if (c.kind == Kind::parse) {
+      EXPECT_EQ(error.description, String(c.detail)) << c.what;
+      EXPECT_EQ(error.line, c.line) << c.what;
+    }
+  }
+  XMLReader good(String::FromUTF8(dir.write("good.xml", "<r/>")));
+  EXPECT_EQ(good.error().kind, Kind::opened);
+}
+
+// U+FFFD written in the file is text like any other; only bytes the decoder replaces refuse it.
+TEST(XMLReader, AReplacementCharacterInTheFileIsNoFault) {
+  TempDir dir;
+  XMLReader utf8(String::FromUTF8(dir.write("u.xml", "<r>\xEF\xBF\xBD</r>")));
+  ASSERT_TRUE(utf8.isOpened());
+  EXPECT_EQ(utf8.root().text(), String(u"\uFFFD"));
+  XMLReader utf16(String::FromUTF8(dir.write("w.xml", std::string("\xFE\xFF\0<\0r\0>\xFF\xFD\0<\0/\0r\0>", 20))));
+  ASSERT_TRUE(utf16.isOpened());
+  EXPECT_EQ(utf16.root().text(), String(u"\uFFFD"));
 }
 
 TEST(XMLReader, FindsTheFileWithoutRegardToLetterCase) {

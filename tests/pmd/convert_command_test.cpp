@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -82,9 +83,16 @@ TEST(VantrelConvert, OptionsChangeTheResult) {
 struct FailureCase {
   const char* what;
   std::vector<std::string> args;  // "{dir}" stands for the temp folder
-  const char* message;
+  std::string message;            // here too
   int status;
 };
+
+// Every "{dir}" in text made the temp folder's path.
+std::string inFolder(std::string text, const TempDir& dir) {
+  for (size_t at = text.find("{dir}"); at != std::string::npos; at = text.find("{dir}", at))
+    text.replace(at, 5, dir.path().string());
+  return text;
+}
 
 TEST(VantrelConvert, FailuresSayWhatFailedAndLeaveNoFile) {
   const FailureCase cases[] = {
@@ -96,6 +104,18 @@ TEST(VantrelConvert, FailuresSayWhatFailedAndLeaveNoFile) {
        "beyond a PMD limit: more than 255 display frames (256)",
        1},
       {"cannot write", {kDoll, "{dir}/plain file/out.pmd"}, "cannot write", 1},
+      {"broken settings file",
+       {"--settings", "{dir}/broken.mqo", "{dir}/out.pmd"},
+       "/broken.xml is not well-formed: Start-end tags mismatch at line 3",
+       1},
+      {"settings file that is a FIFO",
+       {"--settings", "{dir}/fifo.mqo", "{dir}/out.pmd"},
+       "/fifo.xml cannot be read: not a regular file",
+       1},
+      {"comment file that is a folder",
+       {"--comment", "{dir}/folder.mqo", "{dir}/out.pmd"},
+       "comment file {dir}//folder_ja.txt cannot be read: not a regular file",
+       1},
       {"unknown option", {"--frobnicate", kDoll, "{dir}/out.pmd"}, "unknown option --frobnicate", 2},
       {"bad scale", {"--scale", "0.5", kDoll, "{dir}/out.pmd"}, "--scale takes 1, 0.125 or 0.1", 2},
       {"bad cut", {"--cut", "3", kDoll, "{dir}/out.pmd"}, "--cut takes 0, 1 or 2", 2},
@@ -109,19 +129,36 @@ TEST(VantrelConvert, FailuresSayWhatFailedAndLeaveNoFile) {
     std::string frames = "<model><frames>";
     for (int i = 0; i < 256; ++i) frames += "<frame/>";
     dir.write("frames.xml", frames + "</frames></model>");
+    for (const char* model : {"broken.mqo", "fifo.mqo", "folder.mqo"}) std::filesystem::copy_file(kDoll, dir.file(model));
+    dir.write("broken.xml", "<model>\n  <bones>\n</model>\n");
+    ASSERT_EQ(::mkfifo(dir.file("fifo.xml").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.file("folder_ja.txt"));
     std::vector<std::string> args;
-    for (std::string a : c.args) {
-      if (a.rfind("{dir}", 0) == 0) a = dir.path().string() + a.substr(5);
-      args.push_back(a);
-    }
+    for (const std::string& a : c.args) args.push_back(inFolder(a, dir));
     const size_t before = dir.entryCount();
     const CommandRun run = runConvert(dir, args);
     EXPECT_EQ(run.status, c.status) << c.what;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
+    EXPECT_NE(run.err.find(inFolder(c.message, dir)), std::string::npos) << c.what << ": " << run.err;
     EXPECT_EQ(run.err.rfind("vantrel-convert: ", 0), 0u) << c.what;
     EXPECT_EQ(lineCount(run.err), 1u) << c.what << ": " << run.err;
     EXPECT_EQ(dir.entryCount(), before) << c.what << ": nothing may be left behind";
   }
+}
+
+// Side files asked for but absent: the model is still written, and each is named once.
+TEST(VantrelConvert, MissingSideFilesAreWarnings) {
+  TempDir dir{test::kSpacedJapanesePrefix};
+  std::filesystem::copy_file(kDoll, dir.file("人形.mqo"));
+  const std::string base = dir.path().string() + "//人形";
+  const CommandRun run =
+      runConvert(dir, {"--settings", "--comment", dir.file("人形.mqo").string(), dir.file("out.pmd").string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "vantrel-convert: warning: settings file " + base + ".xml not found; written without it\n" +
+                         "vantrel-convert: warning: comment file " + base +
+                         "_ja.txt not found; the default comment is kept\n" +
+                         "vantrel-convert: warning: comment file " + base +
+                         "_en.txt not found; the default comment is kept\n");
+  EXPECT_EQ(test::readBytes(dir.file("out.pmd")).substr(0, 3), "Pmd");
 }
 
 TEST(VantrelConvert, FailedExportKeepsAnExistingOutput) {

@@ -2,6 +2,9 @@
 #include "pmd/export.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "tests/pmd/model_builders.h"
 #include "tests/support/temp_dir.h"
@@ -98,6 +101,93 @@ TEST_F(Export, MissingSideFilesChangeNothing) {
   EXPECT_EQ(pmd.comment, u"ロボット 1.mqo から変換");
   EXPECT_EQ(pmd.englishComment, u"Comment.");
   EXPECT_EQ(pmd.frames.size(), 1u);
+}
+
+TEST_F(Export, MissingSideFilesAreWarningsAndTheExportGoesOn) {
+  std::filesystem::remove(dir_.file("ロボット 1_ja.txt"));
+  const String base = exportBasePath(model_.path);
+  const PreparedExport prepared = prepareExport(model_, {true, true});
+  EXPECT_FALSE(prepared.failure.has_value());
+  ASSERT_EQ(prepared.warnings.size(), 2u);
+  EXPECT_EQ(prepared.warnings[0].english, u"settings file " + base + u".xml not found; written without it");
+  EXPECT_EQ(prepared.warnings[1].english,
+            u"comment file " + base + u"_ja.txt not found; the default comment is kept");
+  for (const Notice& warning : prepared.warnings)
+    EXPECT_EQ(warning.japanese, u"") << "the application says nothing of a missing side file";
+  EXPECT_EQ(prepared.pmd.comment, u"ロボット 1.mqo から変換");
+  EXPECT_EQ(prepared.pmd.englishComment, u"English comment") << "the other comment file is still read";
+
+  const PmdWriteResult result = writePmdFile(prepared, dir_.str("out.pmd"));
+  EXPECT_TRUE(result.written) << result.reason.english.toUTF8();
+  EXPECT_EQ(result.warnings.size(), 2u);
+}
+
+enum class SideFileKind { bytes, folder, fifo, huge };
+
+struct UnusableSideFileCase {
+  const char* what;
+  ExportOptions options;
+  const char* file;  // beside the model
+  SideFileKind kind;
+  std::string bytes;
+  const char16_t* english;  // after the side file's path
+  const char16_t* japanese;
+};
+
+// A side file that exists but cannot be used fails the export, and nothing is written.
+TEST_F(Export, AnUnusableSideFileFailsTheExport) {
+  const UnusableSideFileCase cases[] = {
+      {"settings not well-formed", {true, false}, ".xml", SideFileKind::bytes, "<model>\n<frames></model>",
+       u" is not well-formed: Start-end tags mismatch at line 2", u"設定ファイルを読めません (ロボット 1.xml)"},
+      {"settings without an element", {true, false}, ".xml", SideFileKind::bytes, "",
+       u" is not well-formed: No document element found at line 1", u"設定ファイルを読めません (ロボット 1.xml)"},
+      {"settings in no encoding", {true, true}, ".xml", SideFileKind::bytes, "<model>\x81\x20</model>",
+       u" cannot be decoded as code page 932", u"設定ファイルを読めません (ロボット 1.xml)"},
+      {"settings a folder", {true, false}, ".xml", SideFileKind::folder, "",
+       u" cannot be read: not a regular file", u"設定ファイルを読めません (ロボット 1.xml)"},
+      {"settings a FIFO", {true, false}, ".xml", SideFileKind::fifo, "",
+       u" cannot be read: not a regular file", u"設定ファイルを読めません (ロボット 1.xml)"},
+      {"settings over 64 MB", {true, false}, ".xml", SideFileKind::huge, "",
+       u" cannot be read: too large (over 64 MB)", u"設定ファイルを読めません (ロボット 1.xml)"},
+      {"Japanese comment a folder", {false, true}, "_ja.txt", SideFileKind::folder, "",
+       u" cannot be read: not a regular file", u"コメントファイルを読めません (ロボット 1_ja.txt)"},
+      {"English comment a FIFO", {true, true}, "_en.txt", SideFileKind::fifo, "",
+       u" cannot be read: not a regular file", u"コメントファイルを読めません (ロボット 1_en.txt)"},
+      {"Japanese comment over 64 MB", {false, true}, "_ja.txt", SideFileKind::huge, "",
+       u" cannot be read: too large (over 64 MB)", u"コメントファイルを読めません (ロボット 1_ja.txt)"},
+  };
+  for (const UnusableSideFileCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeSettings("<header><model-name>設定の名前</model-name></header>");
+    const std::string name = std::string("ロボット 1") + c.file;
+    const std::filesystem::path side = dir_.file(name);
+    std::filesystem::remove(side);
+    switch (c.kind) {
+      case SideFileKind::bytes: dir_.write(name, c.bytes); break;
+      case SideFileKind::folder: std::filesystem::create_directory(side); break;
+      case SideFileKind::fifo: ASSERT_EQ(::mkfifo(side.c_str(), 0600), 0); break;
+      case SideFileKind::huge:
+        // sparse: over the limit without writing 64 MB
+        dir_.write(name, "x");
+        std::filesystem::resize_file(side, 64ull * 1024 * 1024 + 1);
+        break;
+    }
+    const String suffix = String::FromUTF8(c.file);
+    const String kind = suffix == u".xml" ? u"settings file " : u"comment file ";
+    const PreparedExport prepared = prepareExport(model_, c.options);
+    ASSERT_TRUE(prepared.failure.has_value());
+    EXPECT_EQ(prepared.failure->english, kind + exportBasePath(model_.path) + suffix + c.english);
+    EXPECT_EQ(prepared.failure->japanese, c.japanese);
+
+    const PmdWriteResult result = writePmdFile(prepared, dir_.str("out.pmd"));
+    EXPECT_FALSE(result.written);
+    EXPECT_EQ(result.reason.english, prepared.failure->english);
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("out.pmd"))) << "nothing may be written";
+
+    std::filesystem::remove_all(side);
+    dir_.write("ロボット 1_ja.txt", "日本語のコメント");
+    dir_.write("ロボット 1_en.txt", "English comment");
+  }
 }
 
 TEST_F(Export, WrittenFileReadsBack) {
