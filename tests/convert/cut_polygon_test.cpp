@@ -189,5 +189,43 @@ TEST(CutPolygon, ReadsOnlyTheFacesVertices) {
   EXPECT_EQ(object.faces[0].triangles, (Triangles{{1, 2, 3}, {1, 3, 0}}));
 }
 
+// A circle with corner 0 pushed out into a spike, from where the circle's near edges are seen
+// from behind: the fan from corner 0 folds.
+MqoObject spikedCircle(size_t n) {
+  Array<Vec3> corners;
+  for (size_t i = 0; i < n; ++i) {
+    const double t = 6.283185307179586 * static_cast<double>(i) / static_cast<double>(n);
+    const double r = i == 0 ? 1.5 : 1.0;
+    corners.push_back({r * std::cos(t), r * std::sin(t), 0});
+  }
+  return polygon(corners);
+}
+
+TEST(CutPolygon, FacesAboveTheCornerLimitGetTheFanFromCornerZeroInEveryMode) {
+  MqoObject atLimit = spikedCircle(kMaxShapedCutCorners);
+  cutPolygon(atLimit, atLimit.faces[0], 1);
+  EXPECT_NE(atLimit.faces[0].triangles.front().front(), 0) << "the best fan still decides at the limit";
+
+  MqoObject above = spikedCircle(kMaxShapedCutCorners + 1);
+  for (int32 mode : {0, 1, 2, 7}) {
+    cutPolygon(above, above.faces[0], mode);
+    EXPECT_EQ(above.faces[0].triangles, fan(static_cast<int32>(kMaxShapedCutCorners + 1), 0)) << "mode " << mode;
+  }
+}
+
+// a hostile file: one face of 150,000 corners over the 4 vertices of a square
+TEST(CutPolygon, HugeFaceOverFewVerticesIsCutAsAFan) {
+  MqoObject object;
+  object.vertices = kSquare;
+  MqoFace face;
+  for (int32 i = 0; i < 150000; ++i) face.vertexIndices.push_back(i % 4);
+  object.faces.push_back(face);
+  for (int32 mode : {1, 2}) {
+    cutPolygon(object, object.faces[0], mode);
+    ASSERT_EQ(object.faces[0].triangles.size(), 149998u);
+    EXPECT_EQ(object.faces[0].triangles.back(), (Array<int32>{0, 149998, 149999}));
+  }
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -19,6 +19,7 @@
 #include "mqo/reader.h"
 #include "tests/mqo/regex_oracle.h"
 #include "tools/bench/convert_bench.h"
+#include "tools/bench/cut_bench.h"
 #include "tools/bench/model_generator.h"
 
 extern char** environ;
@@ -148,6 +149,7 @@ int run(std::size_t faces) {
       std::printf("read.peak_rss_mb %.1f\n", read.peakMb);
       std::fflush(stdout);
       printConvertFigures(s3d::String::FromUTF8(path), read.seconds);
+      if (!printCutFigure(folder)) status = 1;
     }
   }
   std::filesystem::remove_all(folder, ec);

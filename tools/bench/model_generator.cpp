@@ -1,6 +1,7 @@
 #include "tools/bench/model_generator.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -75,16 +76,49 @@ void writeObject(Out& out, std::size_t index, std::size_t faces) {
   out << "\t}\n}\n";
 }
 
+constexpr const char* kHeader =
+    "Metasequoia Document\nFormat Text Ver 1.1\n\nScene {\n\tpos 0 0 1500\n\tlookat 0 0 0\n\thead -0.5236\n"
+    "\tpich 0.5236\n\tortho 0\n\tzoom2 5.0000\n\tamb 0.250 0.250 0.250\n\tdirlights 1 {\n\t\tlight {\n"
+    "\t\t\tdir 0.408 0.408 0.816\n\t\t\tcolor 1.000 1.000 1.000\n\t\t}\n\t}\n}\n";
+
 }  // namespace
+
+bool writeFlowerModel(const std::string& path, std::size_t faces, std::size_t corners, GeneratedModel& info) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+  if (!file) return false;
+  {
+    Out out(file.get());
+    out << kHeader << "Material 1 {\n\t\"mat0\" shader(3) col(1.000 1.000 1.000 1.000) dif(0.800) amb(0.600)\n}\n";
+    out << "Object \"flowers\" {\n\tdepth 0\n\tshading 1\n\tvertex " << faces * corners << " {\n";
+    const double step = 6.283185307179586 / static_cast<double>(corners);
+    for (std::size_t f = 0; f < faces; ++f) {
+      for (std::size_t c = 0; c < corners; ++c) {
+        const double t = step * static_cast<double>(c);
+        const double r = 10.0 + 3.0 * std::sin(37.0 * t) + wobble(c);
+        out << "\t\t" << r * std::cos(t) << " " << r * std::sin(t) << " " << 0.2 * std::sin(3.0 * t) + static_cast<double>(f)
+            << "\n";
+      }
+    }
+    out << "\t}\n\tface " << faces << " {\n";
+    for (std::size_t f = 0; f < faces; ++f) {
+      out << "\t\t" << corners << " V(";
+      for (std::size_t c = 0; c < corners; ++c) out << (c ? " " : "") << f * corners + c;
+      out << ") M(0)\n";
+    }
+    out << "\t}\n}\nEof\n";
+    if (!out.flush()) return false;
+    info.bytes = out.bytes();
+  }
+  info.faces = faces;
+  return true;
+}
 
 bool writeModel(const std::string& path, std::size_t faces, GeneratedModel& info) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
   if (!file) return false;
   {
     Out out(file.get());
-    out << "Metasequoia Document\nFormat Text Ver 1.1\n\nScene {\n\tpos 0 0 1500\n\tlookat 0 0 0\n\thead -0.5236\n"
-           "\tpich 0.5236\n\tortho 0\n\tzoom2 5.0000\n\tamb 0.250 0.250 0.250\n\tdirlights 1 {\n\t\tlight {\n"
-           "\t\t\tdir 0.408 0.408 0.816\n\t\t\tcolor 1.000 1.000 1.000\n\t\t}\n\t}\n}\n";
+    out << kHeader;
     out << "Material " << kMaterials << " {\n";
     for (std::size_t m = 0; m < kMaterials; ++m) {
       out << "\t\"mat" << m << "\" shader(3) vcol(1) col(" << wobble(m) << " " << wobble(m + 1) << " " << wobble(m + 2)

@@ -14,4 +14,8 @@ struct GeneratedModel {
 // Writes the model to path; false when the file cannot be written.
 bool writeModel(const std::string& path, std::size_t faces, GeneratedModel& info);
 
+// One object of faces flower-shaped outlines of corners corners each, every corner a vertex of
+// its own: many reflex corners and a slight fold out of the plane, the cutter's hard case.
+bool writeFlowerModel(const std::string& path, std::size_t faces, std::size_t corners, GeneratedModel& info);
+
 }  // namespace vantrel::bench
