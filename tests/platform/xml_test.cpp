@@ -162,6 +162,12 @@ TEST(XMLReader, BadFilesDoNotOpen) {
   EXPECT_FALSE(XMLReader().isOpened());
 }
 
+// The bytes of a literal that holds NULs (UTF-16 text), without its terminating one.
+template <size_t N>
+std::string withNuls(const char (&bytes)[N]) {
+  return std::string(bytes, N - 1);
+}
+
 struct OpenErrorCase {
   const char* what;
   const char* name;  // inside the temporary folder, or an absolute path
@@ -177,11 +183,11 @@ TEST(XMLReader, SaysWhyAFileDoesNotOpen) {
   TempDir dir;
   dir.write("cut.xml", "<?xml version=\"1.0\"?>\r\n<model>\r\n  <bones>\r\n</model>\r\n");
   // UTF-16 LE with a BOM: lines are counted in the text, whatever the encoding
-  dir.write("cut16.xml", std::string("\xFF\xFE<\0r\0>\0\n\0<\0/\0x\0>\0", 18));
+  dir.write("cut16.xml", withNuls("\xFF\xFE<\0r\0>\0\n\0<\0/\0x\0>\0"));
   dir.write("empty.xml", "");
   dir.write("bad utf8.xml", "\xEF\xBB\xBF<r>\xFF</r>");
   dir.write("bad cp932.xml", "<r>\x81\x20</r>");
-  dir.write("odd utf16.xml", std::string("\xFF\xFE<\0r\0/\0>\0!", 11));
+  dir.write("odd utf16.xml", withNuls("\xFF\xFE<\0r\0/\0>\0!"));
   std::filesystem::create_directory(dir.file("folder.xml"));
   ASSERT_EQ(::mkfifo(dir.file("fifo.xml").c_str(), 0600), 0);
   // sparse: one byte over the limit without writing 64 MB
@@ -224,7 +230,7 @@ TEST(XMLReader, AReplacementCharacterInTheFileIsNoFault) {
   XMLReader utf8(String::FromUTF8(dir.write("u.xml", "<r>\xEF\xBF\xBD</r>")));
   ASSERT_TRUE(utf8.isOpened());
   EXPECT_EQ(utf8.root().text(), String(u"\uFFFD"));
-  XMLReader utf16(String::FromUTF8(dir.write("w.xml", std::string("\xFE\xFF\0<\0r\0>\xFF\xFD\0<\0/\0r\0>", 20))));
+  XMLReader utf16(String::FromUTF8(dir.write("w.xml", withNuls("\xFE\xFF\0<\0r\0>\xFF\xFD\0<\0/\0r\0>"))));
   ASSERT_TRUE(utf16.isOpened());
   EXPECT_EQ(utf16.root().text(), String(u"\uFFFD"));
 }
