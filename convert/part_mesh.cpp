@@ -38,7 +38,7 @@ struct FaceRules {
   const Array<MqoMaterial>& materials;
   bool doubleSided;
 
-  bool validMaterial(int32 m) const { return m >= 0 && static_cast<size_t>(m) < materials.size(); }
+  bool validMaterial(int32 m) const { return hasMaterial(m, materials.size()); }
   bool reversed(int32 m) const { return doubleSided && materials[static_cast<size_t>(m)].dbls != 0; }
 };
 

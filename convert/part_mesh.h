@@ -9,6 +9,11 @@ namespace vantrel {
 // The mirroring in z applied to every position leaving the MQO world (0 becomes -0).
 inline Vec3 flipZ(const Vec3& v) { return {v.x, v.y, -v.z}; }
 
+// Only a face whose material number names one of the document's materials adds triangles.
+inline bool hasMaterial(int32 material, size_t materialCount) {
+  return material >= 0 && static_cast<size_t>(material) < materialCount;
+}
+
 // Fills part.indexGroups (one per material) and part.meshData from the object's faces,
 // cut in the given mode. Flat when object.shading is 0, smooth otherwise. Faces with an
 // invalid material, fewer than 3 corners or a vertex number outside the object's vertices

@@ -108,17 +108,23 @@ struct MqoDocument {
   Array<MqoMaterial> materials;
   Array<MqoMaterialEx> materialExs;
   Array<MqoObject> objects;
+  // How the reading ended, for the load's warnings; the conversion does not look at them.
+  bool endedInsideChunk = false;          // the input ended inside an open chunk, before "Eof"
+  Optional<String> binaryVerticesObject;  // the object whose "BVertex" chunk ended the reading
 
   MqoDocument() = default;
   MqoDocument(const MqoDocument&) = delete;
   MqoDocument& operator=(const MqoDocument&) = delete;
 
-  // Drops thumbnail, materials, extensions and objects; keeps path, header, format, version, scene.
+  // Drops thumbnail, materials, extensions, objects and how the reading ended; keeps path,
+  // header, format, version, scene.
   void clear() {
     thumbnail.reset();
     materials.clear();
     materialExs.clear();
     objects.clear();
+    endedInsideChunk = false;
+    binaryVerticesObject.reset();
   }
 };
 

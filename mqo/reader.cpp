@@ -88,7 +88,11 @@ bool readTopLevelLine(MqoDocument& document, s3d::TextReader& reader, String& li
   if (beginsWith(l, u"Object")) {
     MqoObject object;
     if (const Optional<TextView> name = firstQuoted(l)) object.name = String(*name);
-    if (readObjectChunk(object, reader)) return true;
+    if (readObjectChunk(object, reader)) {
+      // an object chunk stops early at the end of the input or at a "BVertex " line
+      if (reader.readLine(line)) document.binaryVerticesObject = object.name;
+      return true;
+    }
     document.objects.push_back(std::move(object));
     return false;
   }
@@ -105,7 +109,10 @@ bool readMqoDocument(MqoDocument& document, s3d::TextReader reader) {
     reader.readLine(line);
     while (reader.readLine(line)) {
       if (beginsWith(line, u"Eof")) break;
-      if (readTopLevelLine(document, reader, line)) break;
+      if (readTopLevelLine(document, reader, line)) {
+        document.endedInsideChunk = !document.binaryVerticesObject;
+        break;
+      }
     }
     mergeMaterialExs(document);
     return true;

@@ -6,6 +6,7 @@
 #include "pmd/build.h"
 #include "pmd/limits.h"
 #include "pmd/side_files.h"
+#include "pmd/texture_names.h"
 #include "pmd/writer.h"
 
 namespace vantrel {
@@ -21,6 +22,10 @@ PreparedExport prepareExport(const ConvertedModel& model, const ExportOptions& o
   model.buildPmdData(pmd);
   markTipBones(pmd);
   applySideFiles(prepared, exportBasePath(model.path), options);
+  if (!prepared.failure) {
+    const Array<Notice> textures = textureNameWarnings(pmd);
+    prepared.warnings.insert(prepared.warnings.end(), textures.begin(), textures.end());
+  }
   return prepared;
 }
 

@@ -1,11 +1,47 @@
 // The load's steps: open, read, options, convert.
 #include "pmd/load_model.h"
 
+#include "convert/left_out.h"
 #include "mqo/reader.h"
 #include "platform/parse.h"
 #include "platform/text_reader.h"
 
 namespace vantrel {
+namespace {
+
+String decimal(size_t n) { return s3d::ToString(static_cast<s3d::int64>(n)); }
+
+// What the conversion's rules leave out of this document, one notice per kind.
+Array<Notice> loadWarnings(const MqoDocument& document) {
+  Array<Notice> warnings;
+  const String objects = decimal(document.objects.size());
+  if (document.endedInsideChunk) {
+    warnings.push_back({u"the file ends inside a chunk, before \"Eof\" (cut short?): only what was read before "
+                        u"the end is converted (objects: " + objects + u")",
+                        u"ファイルが \"Eof\" の前で途切れています\n途切れる前の " + objects +
+                            u" 個のオブジェクトだけを変換しました"});
+  }
+  if (document.binaryVerticesObject) {
+    const String& name = *document.binaryVerticesObject;
+    warnings.push_back({u"object " + quoted(name) +
+                            u" holds binary vertices (\"BVertex\"), which end the reading: it and every later "
+                            u"object are left out (objects converted: " +
+                            objects + u")",
+                        u"オブジェクト " + popupQuote(name) + u" はバイナリ頂点 (BVertex) です\n" +
+                            u"これ以降のオブジェクトは変換されません (変換したのは " + objects + u" 個)"});
+  }
+  if (const FacesWithoutMaterial faces = countFacesWithoutMaterial(document); faces.count > 0) {
+    const String count = decimal(faces.count);
+    const String face = decimal(faces.firstFace);
+    warnings.push_back({u"faces left out for want of a material (none, or a number out of range): " + count +
+                            u" (first: object " + quoted(faces.firstObject) + u", face " + face + u")",
+                        u"材質のない面・材質番号が範囲外の面 " + count + u" 個は変換されません\n最初: オブジェクト " +
+                            popupQuote(faces.firstObject) + u" の面 " + face});
+  }
+  return warnings;
+}
+
+}  // namespace
 
 Array<String> conversionOptions(const LoadOptions& options) {
   Array<String> list;
@@ -32,6 +68,7 @@ LoadResult loadConvertedModel(const String& path, const LoadOptions& options, Co
   }
   model.convertDocument(document, options.scale, conversionOptions(options));
   result.status = LoadStatus::loaded;
+  result.warnings = loadWarnings(document);
   return result;
 }
 

@@ -8,9 +8,23 @@
 
 namespace vantrel {
 
+using s3d::String;
+
 struct Notice {
   String english;
-  String japanese;
+  String japanese;  // may hold a second line ("\n") for the example
 };
+
+// A name from the user's file, quoted whole for vantrel-convert's line.
+inline String quoted(const String& name) { return u"\"" + name + u"\""; }
+
+// A name from the user's file quoted in a popup, cut so that the line stays on screen.
+inline String popupQuote(const String& name) {
+  constexpr size_t kMax = 32;
+  if (name.size() <= kMax) return quoted(name);
+  // never half of a surrogate pair
+  const size_t cut = (name[kMax - 1] >= 0xD800 && name[kMax - 1] <= 0xDBFF) ? kMax - 1 : kMax;
+  return u"\"" + String(std::u16string_view(name).substr(0, cut)) + u"…\"";
+}
 
 }  // namespace vantrel

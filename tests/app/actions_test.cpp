@@ -258,6 +258,36 @@ TEST_F(Actions, AModelBeyondAPmdLimitIsRefusedBeforeTheSaveDialogWithItsReason) 
   EXPECT_EQ(white[1].centerX, white[0].centerX);
 }
 
+// What the conversion leaves out follows "表示しました", what the texture names lose follows
+// "出力しました": one popup per kind, each line under the one before.
+TEST_F(Actions, WhatIsLeftOutIsToldAfterTheOutcome) {
+  TempFolder folder("left-out");
+  std::ofstream(folder.path / "cut.mqo", std::ios::binary)
+      << "Metasequoia Document\nFormat Text Ver 1.0\nMaterial 1 {\n\t\"m\" tex(\"tex\\miku_xx_tx_head_01_b.bmp\")\n}\n"
+         "Object \"box\" {\n\tvertex 3 {\n\t\t0 0 0\n\t\t1 0 0\n\t\t0 1 0\n\t}\n\tface 1 {\n\t\t3 V(0 1 2) M(4)\n\t}\n}\n"
+         "Object \"arm\" {\n\tvertex 3 {\n";
+  scene().loadModel(folder.file("cut.mqo"));
+  app.frame();
+  EXPECT_EQ(popups(), (Array<String>{u"表示しました", u"ファイルが \"Eof\" の前で途切れています",
+                                     u"途切れる前の 1 個のオブジェクトだけを変換しました",
+                                     u"材質のない面・材質番号が範囲外の面 1 個は変換されません",
+                                     u"最初: オブジェクト \"box\" の面 0"}));
+  Array<double> tops;
+  for (const s3d::TextDraw& t : app.lastTexts())
+    if (t.color.r == 255) tops.push_back(t.top);
+  ASSERT_EQ(tops.size(), 5u);
+  for (size_t i = 1; i < tops.size(); ++i) EXPECT_EQ(tops[i], tops[i - 1] + kPopupLineHeight) << i;
+
+  app.frames(400);
+  app.backend.answerSaveDialog(folder.file("cut.pmd"));
+  ASSERT_TRUE(scene().exportPmd());
+  app.frame();
+  EXPECT_EQ(popups(), (Array<String>{u"出力しました", u"テクスチャ名 1 個がPMDの20バイトに収まらず切り詰められました",
+                                     u"最初: \"tex\\miku_xx_tx_head_01_b.bmp\" → \"tex\\miku_xx_tx_head\"",
+                                     u"テクスチャ名 1 個にフォルダかドライブ名が含まれています",
+                                     u"PMDはテクスチャを同じフォルダから読みます (最初: \"tex\\miku_xx_tx_head_01_b.bmp\")"}));
+}
+
 TEST_F(Actions, ThreeDroppedFilesLoadInOrderWithOnePopupEach) {
   app.backend.dropFiles({fixture("two_lights.mqo"), fixture("missing.mqo"), fixture("not_mqo.mqo")});
   app.frame();

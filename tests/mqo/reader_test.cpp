@@ -125,6 +125,37 @@ TEST(TopLevel, UnfinishedObjectIsDroppedAndExtensionsStillMerge) {
   }
 }
 
+// The load warns about both; the reading itself still succeeds with what came before.
+TEST(TopLevel, RecordsAnEndInsideAChunkAndTheObjectWithBinaryVertices) {
+  struct Case {
+    const char* what;
+    std::string body;
+    bool endedInsideChunk;
+    Optional<String> binaryVerticesObject;
+  };
+  const Case cases[] = {
+      {"Eof", "Object \"a\" {\n}\nEof\n", false, s3d::none},
+      {"end at the top level", "Object \"a\" {\n}\n", false, s3d::none},
+      {"end inside an object", "Object \"a\" {\n}\nObject \"b\" {\n vertex 1 {\n  0 0 0\n", true, s3d::none},
+      {"end inside the materials", "Material 2 {\n\"m\"\n", true, s3d::none},
+      {"end inside a skipped block", "BackImage {\n pers a.bmp\n", true, s3d::none},
+      {"BVertex in the second object",
+       "Object \"a\" {\n}\nObject \"腕\" {\n BVertex 8 {\n  Vector 8 [96]\n }\n}\nObject \"c\" {\n}\nEof\n", false,
+       String(u"腕")},
+  };
+  for (const Case& c : cases) {
+    const auto doc = readDoc(kHead + c.body);
+    EXPECT_EQ(doc->endedInsideChunk, c.endedInsideChunk) << c.what;
+    EXPECT_EQ(doc->binaryVerticesObject, c.binaryVerticesObject) << c.what;
+  }
+  MqoDocument doc;
+  doc.endedInsideChunk = true;
+  doc.binaryVerticesObject = u"a";
+  doc.clear();
+  EXPECT_FALSE(doc.endedInsideChunk);
+  EXPECT_FALSE(doc.binaryVerticesObject);
+}
+
 TEST(Thumbnail, KeepsItsLinesUntrimmedAndOnlyWhenComplete) {
   const auto doc = readDoc(kHead + "Thumbnail 64 64 24 rgb raw {\n\tff00\n  00ff\n}\nThumbnail 1 {\n\tab\n}\n");
   ASSERT_TRUE(doc->thumbnail);

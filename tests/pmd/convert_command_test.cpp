@@ -161,6 +161,54 @@ TEST(VantrelConvert, MissingSideFilesAreWarnings) {
   EXPECT_EQ(test::readBytes(dir.file("out.pmd")).substr(0, 3), "Pmd");
 }
 
+struct WarningCase {
+  const char* what;
+  std::string model;
+  std::vector<std::string> warnings;  // after "vantrel-convert: warning: "
+};
+
+// What the conversion's rules leave out is said, one line per kind; the file is written all the same.
+TEST(VantrelConvert, WarnsAboutWhatTheConversionLeavesOut) {
+  const std::string head = "Metasequoia Document\nFormat Text Ver 1.0\nMaterial 1 {\n\t\"m\" col(1 1 1 1)\n}\n";
+  const std::string triangle = "\tvertex 3 {\n\t\t0 0 0\n\t\t1 0 0\n\t\t0 1 0\n\t}\n";
+  const WarningCase cases[] = {
+      {"nothing left out", head + "Object \"a\" {\n" + triangle + "\tface 1 {\n\t\t3 V(0 1 2) M(0)\n\t}\n}\nEof\n", {}},
+      {"cut short",
+       head + "Object \"a\" {\n}\nObject \"b\" {\n" + triangle,
+       {"the file ends inside a chunk, before \"Eof\" (cut short?): only what was read before the end is converted "
+        "(objects: 1)"}},
+      {"binary vertices",
+       head + "Object \"a\" {\n}\nObject \"bin\" {\n\tBVertex 3 {\n\t\tVector 3 [36]\n\t}\n}\nObject \"c\" {\n}\nEof\n",
+       {"object \"bin\" holds binary vertices (\"BVertex\"), which end the reading: it and every later object are "
+        "left out (objects converted: 1)"}},
+      {"faces without a material",
+       "Metasequoia Document\nFormat Text Ver 1.0\nObject \"box\" {\n" + triangle +
+           "\tface 2 {\n\t\t3 V(0 1 2)\n\t\t3 V(0 2 1)\n\t}\n}\nEof\n",
+       {"faces left out for want of a material (none, or a number out of range): 2 (first: object \"box\", face 0)"}},
+      {"a material number out of range",
+       head + "Object \"a\" {\n" + triangle + "\tface 2 {\n\t\t3 V(0 1 2) M(0)\n\t\t3 V(0 2 1) M(3)\n\t}\n}\nEof\n",
+       {"faces left out for want of a material (none, or a number out of range): 1 (first: object \"a\", face 1)"}},
+      {"texture names",
+       "Metasequoia Document\nFormat Text Ver 1.0\nMaterial 5 {\n\t\"a\" tex(\"miku_xx_tx_head_01_b.bmp\")\n"
+       "\t\"b\" tex(\"miku_xx_tx_head_01_r.bmp\")\n\t\"b2\" tex(\"miku_xx_tx_head_01_r.bmp\")\n"
+       "\t\"c\" tex(\"tex\\c.bmp\")\n\t\"d\" tex(\"C:d.bmp\")\n}\nEof\n",
+       {"texture names cut to fit the PMD's 20-byte field: 2 (first: \"miku_xx_tx_head_01_b.bmp\" becomes "
+        "\"miku_xx_tx_head_01_\")",
+        "texture names with a folder or a drive letter, though a PMD reader looks for the texture beside the PMD "
+        "file: 2 (first: \"tex\\c.bmp\")"}},
+  };
+  for (const WarningCase& c : cases) {
+    TempDir dir{test::kSpacedJapanesePrefix};
+    dir.write("m.mqo", c.model);
+    const CommandRun run = runConvert(dir, {dir.file("m.mqo").string(), dir.file("m.pmd").string()});
+    EXPECT_EQ(run.status, 0) << c.what << ": " << run.err;
+    std::string expected;
+    for (const std::string& w : c.warnings) expected += "vantrel-convert: warning: " + w + "\n";
+    EXPECT_EQ(run.err, expected) << c.what;
+    EXPECT_EQ(test::readBytes(dir.file("m.pmd")).substr(0, 3), "Pmd") << c.what;
+  }
+}
+
 TEST(VantrelConvert, FailedExportKeepsAnExistingOutput) {
   TempDir dir{test::kSpacedJapanesePrefix};
   dir.write("out.pmd", "the previous export");

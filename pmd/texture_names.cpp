@@ -1,0 +1,62 @@
+#include "pmd/texture_names.h"
+
+#include <array>
+#include <set>
+
+#include "platform/parse.h"
+#include "pmd/writer.h"
+
+namespace vantrel {
+namespace {
+
+constexpr s3d::int32 kTextureField = 20;
+
+String decimal(size_t n) { return s3d::ToString(static_cast<s3d::int64>(n)); }
+
+bool namesAFolder(const String& name) {
+  return name.indexOf(u'/') != String::npos || name.indexOf(u'\\') != String::npos || name.indexOf(u':') == 1;
+}
+
+// The text the writer puts in the field, when it had to cut the name.
+Optional<String> cutName(const String& name) {
+  std::array<s3d::uint8, kTextureField> field{};
+  if (encodeFixedName(field.data(), kTextureField, true, name)) return s3d::none;
+  std::string bytes(reinterpret_cast<const char*>(field.data()), field.size());
+  bytes.resize(bytes.find('\0') == std::string::npos ? bytes.size() : bytes.find('\0'));
+  return String::FromCP932(bytes);
+}
+
+}  // namespace
+
+Array<Notice> textureNameWarnings(const PmdData& pmd) {
+  std::set<String> cut, withFolder;
+  Optional<std::pair<String, String>> firstCut;
+  Optional<String> firstWithFolder;
+  for (const PmdMaterial& material : pmd.materials) {
+    const String& name = material.texture;
+    if (name.empty()) continue;
+    if (const Optional<String> written = cutName(name); written && cut.insert(name).second && !firstCut)
+      firstCut.emplace(name, *written);
+    if (namesAFolder(name) && withFolder.insert(name).second && !firstWithFolder) firstWithFolder = name;
+  }
+  Array<Notice> warnings;
+  if (firstCut) {
+    const String count = decimal(cut.size());
+    const auto& [name, written] = *firstCut;
+    warnings.push_back({u"texture names cut to fit the PMD's 20-byte field: " + count + u" (first: " + quoted(name) +
+                            u" becomes " + quoted(written) + u")",
+                        u"テクスチャ名 " + count + u" 個がPMDの20バイトに収まらず切り詰められました\n最初: " +
+                            popupQuote(name) + u" → " + popupQuote(written)});
+  }
+  if (firstWithFolder) {
+    const String count = decimal(withFolder.size());
+    warnings.push_back({u"texture names with a folder or a drive letter, though a PMD reader looks for the "
+                        u"texture beside the PMD file: " +
+                            count + u" (first: " + quoted(*firstWithFolder) + u")",
+                        u"テクスチャ名 " + count + u" 個にフォルダかドライブ名が含まれています\n" +
+                            u"PMDはテクスチャを同じフォルダから読みます (最初: " + popupQuote(*firstWithFolder) + u")"});
+  }
+  return warnings;
+}
+
+}  // namespace vantrel
