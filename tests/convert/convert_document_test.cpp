@@ -17,6 +17,12 @@ struct OptionCase {
   int32 cutMode;
 };
 
+// the options, not the bytes of the case, in the test's description
+void PrintTo(const OptionCase& c, std::ostream* os) {
+  *os << "options";
+  for (const String& o : c.options) *os << " \"" << o.toUTF8() << '"';
+}
+
 class Options : public testing::TestWithParam<OptionCase> {};
 
 TEST_P(Options, AreRead) {
@@ -44,6 +50,11 @@ struct TreeCase {
   Array<int32> parents;
   Array<int32> tails;
 };
+
+void PrintTo(const TreeCase& c, std::ostream* os) {
+  *os << "depths";
+  for (int32 d : c.depths) *os << ' ' << d;
+}
 
 class PartTree : public testing::TestWithParam<TreeCase> {};
 

@@ -46,6 +46,9 @@ struct CutCase {
   Triangles expected;
 };
 
+// the case's name, not its bytes, in the test's description
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name << ", mode " << c.mode; }
+
 class CutTable : public testing::TestWithParam<CutCase> {};
 
 TEST_P(CutTable, GivesTheExpectedTriangles) {

@@ -52,6 +52,11 @@ struct QuadCase {
   size_t indices;
 };
 
+// the case's inputs, not its bytes, in the test's description
+void PrintTo(const QuadCase& c, std::ostream* os) {
+  *os << "shading " << c.shading << ", dbls " << c.dbls << ", addFaceForDouble " << (c.option ? "on" : "off");
+}
+
 class QuadMesh : public testing::TestWithParam<QuadCase> {};
 
 TEST_P(QuadMesh, HasTheCounts) {

@@ -46,6 +46,9 @@ const CorpusFile kCorpus[] = {
     {"webgl-metasequoia/models/soldier/heisi.mqo", 7, 464, {{2, 6}, {3, 236}, {4, 228}}},
 };
 
+// the file, not the bytes of the row, in the test's description
+void PrintTo(const CorpusFile& file, std::ostream* os) { *os << file.path; }
+
 class Corpus : public ::testing::TestWithParam<CorpusFile> {};
 
 TEST_P(Corpus, ReadsTheObjectsVerticesAndFacesOfTheTable) {

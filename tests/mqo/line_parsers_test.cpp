@@ -17,6 +17,13 @@ struct FaceCase {
   std::vector<double> crs = {};
 };
 
+// the line, not the bytes of the case, in the test's description
+template <class LineCase>
+  requires requires(const LineCase& c) { c.line; }
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(std::string(c.line));
+}
+
 class FaceLine : public ::testing::TestWithParam<FaceCase> {};
 
 TEST_P(FaceLine, ReadsItsAttributes) {
