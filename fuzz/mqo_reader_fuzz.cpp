@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(f);
     if (written) {
       vantrel::MqoDocument document;
-      document.path = s3d::String::FromUTF8(path);
+      document.path = s3d::String::FromNative(path);
       vantrel::readMqoDocument(document, s3d::TextReader(document.path));
     }
   }

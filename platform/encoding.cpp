@@ -189,10 +189,23 @@ size_t bomLength(TextEncoding e) {
   }
 }
 
+namespace {
+// What becomes of bytes that are not strict UTF-8.
+enum class BadBytes { replaced, escaped };
+}  // namespace
+
 // Strict UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF. Whatever
 // breaks that (which the lax scan may let through) becomes one U+FFFD per maximal bad
-// prefix, and decoding goes on with the next byte.
-static void appendUTF8Decoded(std::u16string& out, std::string_view bytes) {
+// prefix (or, escaped, U+DC00 + each of its bytes), and decoding goes on with the next byte.
+static void appendUTF8Decoded(std::u16string& out, std::string_view bytes, BadBytes bad = BadBytes::replaced) {
+  const auto badRun = [&](const unsigned char* from, const unsigned char* to) {
+    if (bad == BadBytes::replaced) {
+      out.push_back(kReplacement);
+      return;
+    }
+    // every byte here is 0x80 or above, so U+DC80..U+DCFF: no valid UTF-8 decodes to them
+    for (; from != to; ++from) out.push_back(static_cast<char16_t>(0xDC00 + *from));
+  };
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t n = bytes.size();
   size_t i = 0;
@@ -225,28 +238,28 @@ static void appendUTF8Decoded(std::u16string& out, std::string_view bytes) {
       if (c == 0xF0) lo = 0x90;
       if (c == 0xF4) hi = 0x8F;
     } else {
-      out.push_back(kReplacement);
+      badRun(p + i, p + i + 1);
       ++i;
       continue;
     }
     size_t j = i + 1;
-    bool bad = false;
+    bool broken = false;
     for (int k = 0; k < need; ++k, ++j) {
       if (j >= n) {
-        bad = true;
+        broken = true;
         break;
       }
       const unsigned char t = p[j];
       const unsigned char tlo = k == 0 ? lo : 0x80;
       const unsigned char thi = k == 0 ? hi : 0xBF;
       if (t < tlo || t > thi) {
-        bad = true;
+        broken = true;
         break;
       }
       cp = (cp << 6) | (t & 0x3F);
     }
-    if (bad) {
-      out.push_back(kReplacement);
+    if (broken) {
+      badRun(p + i, p + j);
       i = j;  // the valid prefix goes with the replacement
       continue;
     }
@@ -332,7 +345,14 @@ std::u16string decode(std::string_view bytes, TextEncoding e) {
   return out;
 }
 
-std::string encodeUTF8(std::u16string_view text) {
+std::u16string decodeNative(std::string_view bytes) {
+  std::u16string out;
+  out.reserve(bytes.size());
+  appendUTF8Decoded(out, bytes, BadBytes::escaped);
+  return out;
+}
+
+static std::string encodeUTF8(std::u16string_view text, BadBytes bad) {
   std::string out;
   out.reserve(text.size());
   const size_t n = text.size();
@@ -342,6 +362,8 @@ std::string encodeUTF8(std::u16string_view text) {
       const char32_t cp = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       appendUTF8(out, cp);
       ++i;
+    } else if (bad == BadBytes::escaped && c >= 0xDC80 && c <= 0xDCFF) {
+      out.push_back(static_cast<char>(c - 0xDC00));
     } else if (isHighSurrogate(c) || isLowSurrogate(c)) {
       appendUTF8(out, kReplacement);
     } else {
@@ -350,6 +372,10 @@ std::string encodeUTF8(std::u16string_view text) {
   }
   return out;
 }
+
+std::string encodeUTF8(std::u16string_view text) { return encodeUTF8(text, BadBytes::replaced); }
+
+std::string encodeNative(std::u16string_view text) { return encodeUTF8(text, BadBytes::escaped); }
 
 // Code page 932 of the text; a character it lacks (and an unpaired surrogate) becomes '?',
 // the code page's default character, as WideCharToMultiByte gives it.

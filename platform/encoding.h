@@ -46,6 +46,13 @@ class LaxUTF8Scanner {
   bool ok_ = true;
 };
 
+// File-system names are bytes, mostly UTF-8. decodeNative keeps each byte that is not part of
+// valid UTF-8 as the lone surrogate U+DC80..U+DCFF (U+DC00 + the byte, as Python's
+// "surrogateescape" does) and encodeNative gives those bytes back, so a name survives the trip
+// exactly; other unpaired surrogates become U+FFFD.
+std::u16string decodeNative(std::string_view bytes);
+std::string encodeNative(std::u16string_view text);
+
 // Encoders. Unpaired surrogates become U+FFFD in UTF-8; characters code page 932
 // lacks become its default character '?'.
 std::string encodeUTF8(std::u16string_view text);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <limits>
 #include <new>
 #include <memory>
@@ -28,7 +29,7 @@ String workingFolder() {
   for (;;) {
     if (::getcwd(buf.data(), buf.size()) != nullptr) {
       buf.resize(std::char_traits<char>::length(buf.c_str()));
-      return String::FromUTF8(buf);
+      return String::FromNative(buf);
     }
     if (errno != ERANGE || buf.size() > (1u << 20)) return String(u"/");
     buf.resize(buf.size() * 2);
@@ -97,7 +98,7 @@ Optional<std::string> findFolded(const std::string& folder, const String& name) 
   while (const dirent* e = ::readdir(dir.get())) {
     const std::string entry = e->d_name;
     if (entry == "." || entry == "..") continue;
-    if (folded(String::FromUTF8(entry)) != want) continue;
+    if (folded(String::FromNative(entry)) != want) continue;
     if (!best || entry < *best) best = entry;
   }
   return best;
@@ -133,14 +134,14 @@ String BaseName(const String& path) {
 
 Optional<String> Resolve(const String& path) {
   if (path.empty()) return none;
-  if (statExists(path.toUTF8())) return path;
+  if (statExists(path.toNative())) return path;
   const String slashed = withSlashes(path);
-  if (slashed != path && statExists(slashed.toUTF8())) return slashed;
+  if (slashed != path && statExists(slashed.toNative())) return slashed;
 
   // component by component, each exact first, then without regard to letter case
   std::string current;  // "" stands for the root
   for (const String& part : absoluteComponents(path)) {
-    std::string next = current + "/" + part.toUTF8();
+    std::string next = current + "/" + part.toNative();
     if (!statExists(next)) {
       const Optional<std::string> entry = findFolded(current, part);
       if (!entry) return none;
@@ -151,10 +152,47 @@ Optional<String> Resolve(const String& path) {
   }
   // "a/" names a folder only
   if (isSeparator(path.back()) && !current.empty() && !isFolder(current)) return none;
-  return String::FromUTF8(current.empty() ? std::string("/") : current);
+  return String::FromNative(current.empty() ? std::string("/") : current);
 }
 
 bool Exists(const String& path) { return Resolve(path).has_value(); }
+
+namespace {
+
+// The absolute path with its longest existing folder part written as the system resolves it
+// (links and "..") and the rest as given: two names for a file that is not there yet agree.
+std::string canonicalMissing(const String& path) {
+  const Array<String> parts = absoluteComponents(path);
+  std::string rest;
+  for (size_t kept = parts.size(); kept-- > 0;) {
+    rest = "/" + parts[kept].toNative() + rest;
+    std::string folder;
+    for (size_t i = 0; i < kept; ++i) folder += "/" + parts[i].toNative();
+    if (char* real = ::realpath(folder.empty() ? "/" : folder.c_str(), nullptr)) {
+      std::string out = real;
+      std::free(real);
+      if (out == "/") out.clear();
+      return out + rest;
+    }
+  }
+  return rest;
+}
+
+}  // namespace
+
+bool SameFile(const String& written, const String& read) {
+  if (written.empty() || read.empty()) return false;
+  const Optional<String> found = Resolve(read);
+  struct stat writtenStat {};
+  // "sub/../m.mqo" reaches m.mqo once the writer has made the missing "sub"
+  const bool writtenExists = ::stat(written.toNative().c_str(), &writtenStat) == 0 ||
+                             ::stat(canonicalMissing(written).c_str(), &writtenStat) == 0;
+  struct stat readStat {};
+  if (found && ::stat(found->toNative().c_str(), &readStat) == 0) {
+    return writtenExists && writtenStat.st_dev == readStat.st_dev && writtenStat.st_ino == readStat.st_ino;
+  }
+  return !writtenExists && canonicalMissing(written) == canonicalMissing(read);
+}
 
 FileBytes ReadFile(const String& path, uint64 maxBytes) {
   FileBytes result;
@@ -164,7 +202,7 @@ FileBytes ReadFile(const String& path, uint64 maxBytes) {
     return result;
   }
   // O_NONBLOCK: opening a FIFO with no writer must not wait for one
-  const int fd = ::open(real->toUTF8().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int fd = ::open(real->toNative().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     result.error = errno == ENOENT ? ReadError::missing : ReadError::cannotRead;
     return result;
@@ -233,7 +271,7 @@ String ModulePath() {
   const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
   if (n <= 0) return String();
   buf.resize(static_cast<size_t>(n));
-  return String::FromUTF8(buf);
+  return String::FromNative(buf);
 }
 
 }  // namespace s3d::FileSystem

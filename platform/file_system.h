@@ -21,6 +21,10 @@ String FileName(const String& path);
 bool Exists(const String& path);
 // The existing path that path names (exact first, then case-insensitive); empty when none.
 Optional<String> Resolve(const String& path);
+// True when writing to written (named exactly, its links followed) would replace the file that
+// read names (found as Resolve finds it): the same device and inode, or, where neither exists
+// yet, the same absolute path.
+bool SameFile(const String& written, const String& read);
 enum class ReadError { none, missing, notRegularFile, tooLarge, cannotRead, outOfMemory };
 
 struct FileBytes {

@@ -1,5 +1,7 @@
 #include "platform/string.h"
 
+#include <algorithm>
+
 #include "platform/encoding.h"
 
 namespace s3d {
@@ -63,5 +65,14 @@ std::string String::toUTF8() const { return encoding::encodeUTF8(*this); }
 String String::FromUTF8(std::string_view utf8) { return String(encoding::decodeUTF8(utf8)); }
 
 String String::FromCP932(std::string_view bytes) { return String(encoding::decodeCP932(bytes)); }
+
+String String::FromNative(std::string_view bytes) { return String(encoding::decodeNative(bytes)); }
+
+std::string String::toNative() const { return encoding::encodeNative(*this); }
+
+String String::nativeAsText() const {
+  const bool keepsBytes = std::any_of(begin(), end(), [](char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; });
+  return keepsBytes ? FromCP932(toNative()) : *this;
+}
 
 }  // namespace s3d

@@ -36,6 +36,13 @@ class String : public std::u16string {
   static String FromUTF8(std::string_view utf8);
   // Decodes code page 932 bytes; undecodable bytes become U+FFFD.
   static String FromCP932(std::string_view bytes);
+  // A file-system name (argument, dialog answer, drop, directory entry) and back: bytes that
+  // are not UTF-8 are kept as U+DC80..U+DCFF, so the name opens the same file afterwards.
+  static String FromNative(std::string_view bytes);
+  std::string toNative() const;
+  // The text a name kept by FromNative stands for: one with bytes that are not UTF-8 is read
+  // whole as code page 932, as Windows wrote it ("モデル.mqo" from a Shift-JIS archive).
+  String nativeAsText() const;
 };
 
 // Conversion helpers for ASCII/UTF-8 literals in code.

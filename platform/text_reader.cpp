@@ -102,7 +102,7 @@ bool TextReader::open(const String& path) {
   state_.reset();
   String real = path;
   if (const Optional<String> found = FileSystem::Resolve(path)) real = *found;
-  const std::string native = real.toUTF8();
+  const std::string native = real.toNative();
   const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   auto state = std::make_shared<State>();

@@ -103,9 +103,10 @@ bool ConvertedModel::buildPmdData(PmdData& pmd) const {
     pmd.materials.push_back(std::move(material));
   }
 
-  pmd.name = s3d::FileSystem::BaseName(path);
+  // a name that is not UTF-8 came from Windows: its bytes are code page 932 text
+  pmd.name = s3d::FileSystem::BaseName(path).nativeAsText();
   pmd.englishName = u"Model name";
-  pmd.comment = s3d::FileSystem::FileName(path) + u" から変換";
+  pmd.comment = s3d::FileSystem::FileName(path).nativeAsText() + u" から変換";
   pmd.englishComment = u"Comment.";
 
   appendDefaultFrames(pmd);

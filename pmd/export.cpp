@@ -77,10 +77,33 @@ Optional<Notice> exportRefusal(const PreparedExport& prepared) {
   return beyondPmdLimit(prepared.pmd);
 }
 
+namespace {
+
+// The output must never replace what the export read: the model or one of its side files.
+Optional<Notice> refuseReadFile(const PreparedExport& prepared, const String& path) {
+  if (s3d::FileSystem::SameFile(path, prepared.modelPath)) {
+    return Notice{u"cannot write " + path + u": it is the input model", u"入力のモデルには書き出せません"};
+  }
+  for (const String& side : prepared.sideFiles) {
+    if (s3d::FileSystem::SameFile(path, side)) {
+      return Notice{u"cannot write " + path + u": it is a side file read for the model",
+                    u"モデルの設定ファイルやコメントファイルには書き出せません"};
+    }
+  }
+  return s3d::none;
+}
+
+}  // namespace
+
 PmdWriteResult writePmdFile(const PreparedExport& prepared, const String& path) {
   if (prepared.failure) {
     PmdWriteResult result;
     result.reason = *prepared.failure;
+    return result;
+  }
+  if (Optional<Notice> refused = refuseReadFile(prepared, path)) {
+    PmdWriteResult result;
+    result.reason = *refused;
     return result;
   }
   PmdWriteResult result = writePmdFile(prepared.pmd, path);

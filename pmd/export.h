@@ -53,7 +53,8 @@ PmdWriteResult writePmdFile(const PmdData& pmd, const String& path);
 // limit; empty when it may go on. The application asks before its save dialog.
 Optional<Notice> exportRefusal(const PreparedExport& prepared);
 
-// writePmdFile for a prepared export; refuses one whose preparation failed.
+// writePmdFile for a prepared export; refuses one whose preparation failed, and an output that
+// is the model itself or one of the side files read for it (nothing is written then).
 PmdWriteResult writePmdFile(const PreparedExport& prepared, const String& path);
 
 }  // namespace vantrel

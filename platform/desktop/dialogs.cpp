@@ -68,7 +68,7 @@ Array<std::string> FileDialogArguments(bool save, const Array<FileFilter>& filte
     args.emplace_back("--confirm-overwrite");
   }
   if (!title.empty()) args.push_back("--title=" + title.toUTF8());
-  if (!defaultPath.empty()) args.push_back("--filename=" + defaultPath.toUTF8());
+  if (!defaultPath.empty()) args.push_back("--filename=" + defaultPath.toNative());
   for (const FileFilter& filter : filters) {
     args.push_back("--file-filter=" + filter.name.toUTF8() + " | " + zenityPatterns(filter.pattern));
   }
@@ -79,14 +79,14 @@ Optional<String> ZenityOpenFile(const Array<FileFilter>& filters, const String& 
                                 const WaitHook& whileWaiting) {
   const auto out = runZenity(FileDialogArguments(false, filters, defaultPath, title), whileWaiting);
   if (!out || out->empty()) return none;
-  return String::FromUTF8(*out);
+  return String::FromNative(*out);
 }
 
 Optional<String> ZenitySaveFile(const Array<FileFilter>& filters, const String& defaultPath, const String& title,
                                 const WaitHook& whileWaiting) {
   const auto out = runZenity(FileDialogArguments(true, filters, defaultPath, title), whileWaiting);
   if (!out || out->empty()) return none;
-  return String::FromUTF8(*out);
+  return String::FromNative(*out);
 }
 
 Optional<ColorF> ZenityColor(const ColorF& initial, const WaitHook& whileWaiting) {

@@ -126,7 +126,7 @@ FrameInput Input::frame(bool guiWantsMouse) {
   }
   in.cursor = cursor_;
   in.wheel = guiWantsMouse ? 0 : wheel_;
-  for (const std::string& path : dropped_) in.droppedPaths.push_back(String::FromUTF8(path));
+  for (const std::string& path : dropped_) in.droppedPaths.push_back(String::FromNative(path));
   dropped_.clear();
   return in;
 }

@@ -11,7 +11,7 @@ bool Launcher::launchFile(const String& path, const String& verb) {
   if (!verb.empty() && verb != u"open") return false;
   if (path.empty()) return false;
   int error = 0;
-  const pid_t pid = StartDetached({"xdg-open", path.toUTF8()}, error);
+  const pid_t pid = StartDetached({"xdg-open", path.toNative()}, error);
   if (pid == 0) {
     if (error == ENOENT) {
       std::fprintf(stderr, "vantrel: xdg-open is not installed; install it with: sudo apt-get install xdg-utils\n");

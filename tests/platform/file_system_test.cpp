@@ -9,6 +9,7 @@
 
 namespace {
 
+using s3d::Optional;
 using s3d::String;
 namespace FileSystem = s3d::FileSystem;
 using vantrel::test::TempDir;
@@ -113,6 +114,57 @@ TEST(FileSystemResolve, PrefersTheExactNameAndThenByteOrder) {
   EXPECT_EQ(FileSystem::Resolve(root + u"/A.txt"), root + u"/A.txt");
   EXPECT_EQ(FileSystem::Resolve(root + u"/A.TXT"), root + u"/A.txt");  // 'A' sorts before 'a'
   EXPECT_EQ(FileSystem::Resolve(root + u"/b.txt"), root + u"/B.TXT");
+}
+
+TEST(FileSystemNames, ANameThatIsNotUTF8IsFoundReadAndListedAsItIs) {
+  TempDir dir;
+  const std::string shiftJis = "\x83\x82\x83\x66\x83\x8B";  // モデル in code page 932
+  dir.write(shiftJis + "/" + shiftJis + ".mqo", "Metasequoia Document");
+  const String folder = dir.str() + u"/" + String::FromNative(shiftJis);
+  const String model = folder + u"/" + String::FromNative(shiftJis + ".MQO");  // found without regard to case
+  const Optional<String> found = FileSystem::Resolve(model);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->toNative(), dir.path().string() + "/" + shiftJis + "/" + shiftJis + ".mqo");
+  EXPECT_EQ(FileSystem::ReadBytes(model), std::string("Metasequoia Document"));
+  EXPECT_EQ(FileSystem::BaseName(*found).nativeAsText(), String(u"モデル"));
+}
+
+// Whether writing the first path would replace the file the second names.
+TEST(FileSystemSameFile, SameDeviceAndInodeOrTheSamePathNotThereYet) {
+  TempDir dir;
+  dir.write("m.mqo", "model");
+  dir.write("other.mqo", "other");
+  std::filesystem::create_symlink("m.mqo", dir.file("link.pmd"));
+  std::filesystem::create_hard_link(dir.file("m.mqo"), dir.file("hard.pmd"));
+  std::filesystem::create_directories(dir.file("sub"));
+  const struct {
+    const char* written;
+    const char* read;
+    bool same;
+  } cases[] = {
+      {"m.mqo", "m.mqo", true},
+      {"link.pmd", "m.mqo", true},           // a link to it
+      {"hard.pmd", "m.mqo", true},           // another name of the same inode
+      {"sub/../m.mqo", "m.mqo", true},
+      {"missing/../m.mqo", "m.mqo", true},   // the writer makes "missing" first
+      {"m.mqo", "M.MQO", true},              // the reader found M.MQO as m.mqo
+      {"M.MQO", "m.mqo", false},             // written exactly: a new file beside it
+      {"other.mqo", "m.mqo", false},
+      {"new.xml", "new.xml", true},          // neither exists yet
+      {"sub/../new.xml", "new.xml", true},
+      {"new.xml", "m.xml", false},
+      {"m.xml", "m.mqo", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FileSystem::SameFile(dir.str(c.written), dir.str(c.read)), c.same) << c.written << " " << c.read;
+  }
+  // a relative name and an absolute one
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  EXPECT_TRUE(FileSystem::SameFile(u"m.mqo", dir.str("m.mqo")));
+  EXPECT_TRUE(FileSystem::SameFile(u"./new.xml", dir.str("new.xml")));
+  std::filesystem::current_path(before);
+  EXPECT_FALSE(FileSystem::SameFile(u"", dir.str("m.mqo")));
 }
 
 TEST(FileSystemModulePath, IsTheRunningTestProgram) {

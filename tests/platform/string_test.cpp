@@ -126,3 +126,49 @@ TEST(StringFromCP932, DecodesAndReplacesBadBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// "モデル.mqo" as Windows writes it in code page 932: none of it is UTF-8.
+constexpr std::string_view kShiftJisModel = "\x83\x82\x83\x66\x83\x8B.mqo";
+
+TEST(StringNative, EveryByteOfANameSurvivesTheTrip) {
+  const std::string_view names[] = {
+      "plain.mqo",
+      "\xE3\x83\xA2\xE3\x83\x87\xE3\x83\xAB.mqo",  // UTF-8 モデル
+      kShiftJisModel,
+      "out_\x83\x7E.pmd",                          // a lead byte whose trail is ASCII '~'
+      "\xFF\xFE\x80",                              // bytes that never start UTF-8
+      "cut\xE3\x81",                               // UTF-8 cut off
+      "\xED\xA0\x80\xC0\xAF",                      // an encoded surrogate and an overlong '/'
+      "\xF0\x9F\x98\x80\x83",                      // a four-byte character, then a stray byte
+  };
+  for (const std::string_view name : names) {
+    EXPECT_EQ(String::FromNative(name).toNative(), name);
+  }
+  EXPECT_EQ(String::FromNative("out_\x83\x7E.pmd"), String(u"out_\xDC83~.pmd"));
+  EXPECT_EQ(String::FromNative("\xE3\x83\xA2.mqo"), String::FromUTF8("\xE3\x83\xA2.mqo"));
+  // a lone surrogate that no name gave stays text
+  EXPECT_EQ(String(u"a\xDC00" u"b").toNative(), "a\xEF\xBF\xBD" "b");
+}
+
+TEST(StringNative, FileContentsStillDecodeBadBytesAsReplacement) {
+  EXPECT_EQ(String::FromUTF8(kShiftJisModel), String(u"\uFFFD\uFFFD\uFFFDf\uFFFD\uFFFD.mqo"));
+  EXPECT_EQ(String::FromNative(kShiftJisModel).toUTF8(), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+                                                         "f\xEF\xBF\xBD\xEF\xBF\xBD.mqo");
+}
+
+TEST(StringNative, ANameThatIsNotUTF8ReadsAsCodePage932Text) {
+  const struct {
+    std::string_view name;
+    const char16_t* text;
+  } cases[] = {
+      {kShiftJisModel, u"モデル.mqo"},
+      {"\x83\x5C\x83\x74\x83\x67.mqo", u"ソフト.mqo"},  // trail bytes that are ASCII
+      {"\xE3\x83\xA2\xE3\x83\x87\xE3\x83\xAB", u"モデル"},  // UTF-8 stays as it is
+      {"robot", u"robot"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(String::FromNative(c.name).nativeAsText(), String(c.text)) << c.name;
+}
+
+}  // namespace

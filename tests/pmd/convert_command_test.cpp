@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,76 @@ TEST(VantrelConvert, FailedExportKeepsAnExistingOutput) {
   const CommandRun run = runConvert(dir, {dir.file("broken.mqo").string(), dir.file("out.pmd").string()});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(test::readBytes(dir.file("out.pmd")), "the previous export");
+}
+
+// Every file in the folder with its bytes.
+std::map<std::string, std::string> folderContents(const TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    files[entry.path().filename().string()] = entry.is_symlink() ? "-> " + std::filesystem::read_symlink(entry).string()
+                                                                 : test::readBytes(entry.path());
+  }
+  return files;
+}
+
+TEST(VantrelConvert, AnOutputThatIsAFileReadForItIsRefused) {
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {"the model itself", {"m.mqo", "m.mqo"}, "it is the input model"},
+      {"the model by another path", {"m.mqo", "sub/../m.mqo"}, "it is the input model"},
+      {"the model through a link", {"m.mqo", "link.pmd"}, "it is the input model"},
+      {"the settings file", {"--settings", "m.mqo", "m.xml"}, "it is a side file read for the model"},
+      {"the English comment", {"--comment", "m.mqo", "m_en.txt"}, "it is a side file read for the model"},
+      {"a settings file not there yet", {"--settings", "lone.mqo", "lone.xml"}, "it is a side file read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir{test::kSpacedJapanesePrefix};
+    const std::filesystem::path fixtures = std::filesystem::path(kDoll).parent_path();
+    std::filesystem::copy_file(kDoll, dir.file("m.mqo"));
+    std::filesystem::copy_file(kDoll, dir.file("lone.mqo"));
+    std::filesystem::copy_file(fixtures / "doll.xml", dir.file("m.xml"));
+    std::filesystem::copy_file(fixtures / "doll_en.txt", dir.file("m_en.txt"));
+    std::filesystem::create_symlink("m.mqo", dir.file("link.pmd"));
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) args.push_back(a[0] == '-' ? a : dir.file(a).string());
+    const auto before = folderContents(dir);
+    const CommandRun run = runConvert(dir, args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(lineCount(run.err), 1u) << run.err;
+    EXPECT_EQ(folderContents(dir), before) << "nothing is written, no folder made";
+  }
+}
+
+TEST(VantrelConvert, NamesThatAreNotUTF8KeepTheirBytes) {
+  TempDir dir;
+  const std::string model = "\x83\x82\x83\x66\x83\x8B";  // モデル in code page 932, as a Windows archive has it
+  const std::filesystem::path fixtures = std::filesystem::path(kDoll).parent_path();
+  std::filesystem::copy_file(kDoll, dir.path() / (model + ".mqo"));
+  std::filesystem::copy_file(fixtures / "doll.xml", dir.path() / (model + ".xml"));
+  const std::string output = "out_\x83\x7E.pmd";  // not UTF-8 either
+
+  const CommandRun plain = runConvert(dir, {(dir.path() / (model + ".mqo")).string(), (dir.path() / output).string()});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.err, "");
+  ASSERT_TRUE(std::filesystem::is_regular_file(dir.path() / output)) << "the very bytes name the output";
+  EXPECT_EQ(dir.entryCount(), 3u);
+  const std::string pmd = test::readBytes(dir.path() / output);
+  // the model name and the comment read the name as code page 932: モデル, "モデル.mqo から変換"
+  EXPECT_EQ(pmd.substr(7, 7), model + '\0');
+  EXPECT_EQ(pmd.substr(27, 20), model + ".mqo \x82\xA9\x82\xE7\x95\xCF\x8A\xB7" + '\0');
+
+  // the settings file beside it is found by its own bytes
+  const std::string sub = "\x83\x82/" + output;
+  const CommandRun settings =
+      runConvert(dir, {"--settings", (dir.path() / (model + ".mqo")).string(), (dir.path() / sub).string()});
+  EXPECT_EQ(settings.status, 0) << settings.err;
+  EXPECT_EQ(test::readBytes(dir.path() / sub).substr(7, 10), std::string("\x83\x65\x83\x58\x83\x67\x90\x6C\x8C\x60"))
+      << "テスト人形 from the settings file";
 }
 
 TEST(VantrelConvert, HelpListsTheOptions) {

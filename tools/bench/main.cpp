@@ -42,7 +42,7 @@ double mbPerSecond(std::size_t bytes, double seconds) { return static_cast<doubl
 // The child's whole job: read the document once and report the seconds on stdout.
 int readChild(const char* path) {
   auto doc = std::make_unique<MqoDocument>();
-  doc->path = s3d::String::FromUTF8(path);
+  doc->path = s3d::String::FromNative(path);
   const Clock::time_point start = Clock::now();
   const bool ok = readMqoDocument(*doc, s3d::TextReader(doc->path));
   const double seconds = secondsSince(start);
@@ -89,13 +89,13 @@ ChildRead readInChild(const std::string& path) {
 double readLinesOnly(const std::string& path, std::vector<s3d::String>& faceSample, std::size_t faces) {
   const std::size_t step = faces / kRegexSampleLines + 1;
   const Clock::time_point start = Clock::now();
-  s3d::TextReader reader(s3d::String::FromUTF8(path));
+  s3d::TextReader reader(s3d::String::FromNative(path));
   s3d::String line;
   std::size_t units = 0;
   while (reader.readLine(line)) units += line.size();
   const double seconds = secondsSince(start);
 
-  s3d::TextReader again(s3d::String::FromUTF8(path));
+  s3d::TextReader again(s3d::String::FromNative(path));
   std::size_t faceIndex = 0;
   while (again.readLine(line)) {
     if (line.size() < 4 || line[2] < u'0' || line[2] > u'9' || line[0] != u'\t') continue;
@@ -148,7 +148,7 @@ int run(std::size_t faces) {
       std::printf("regex.mb_per_s %.2f\n", mbPerSecond(sampleBytes, regexSeconds));
       std::printf("read.peak_rss_mb %.1f\n", read.peakMb);
       std::fflush(stdout);
-      printConvertFigures(s3d::String::FromUTF8(path), read.seconds);
+      printConvertFigures(s3d::String::FromNative(path), read.seconds);
       if (!printCutFigure(folder)) status = 1;
     }
   }

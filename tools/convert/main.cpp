@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
   bool helpShown = false;
   if (const int code = parseArguments(argc, argv, args, helpShown); code != 0 || helpShown) return code;
 
-  const String input = String::FromUTF8(args.input);
-  const String output = String::FromUTF8(args.output);
+  const String input = String::FromNative(args.input);
+  const String output = String::FromNative(args.output);
 
   vantrel::ConvertedModel model;
   vantrel::MqoDocument document;
