@@ -1,8 +1,12 @@
 #include "platform/binary_writer.h"
 
+#include "platform/interrupt_cleanup.h"
+
 #include <algorithm>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,19 +37,107 @@ bool writeAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-// mkdir -p of every folder above the file.
-void createFoldersFor(const std::string& file) {
+// mkdir -p of every folder above the file; the folders it made, outermost first.
+Array<std::string> createFoldersFor(const std::string& file) {
+  Array<std::string> created;
   for (size_t pos = file.find('/', 1); pos != std::string::npos; pos = file.find('/', pos + 1)) {
     const std::string folder = file.substr(0, pos);
     if (folder.empty() || folder.back() == '/') continue;
-    ::mkdir(folder.c_str(), 0777);  // an existing folder is fine; a failure shows at open
+    // an existing folder is fine; a failure shows at open
+    if (::mkdir(folder.c_str(), 0777) == 0) created.push_back(folder);
   }
+  return created;
+}
+
+// Undoes createFoldersFor after a failed write; a folder something else has been put into
+// meanwhile is not empty and stays.
+void removeFolders(Array<std::string>& created) {
+  for (auto it = created.rbegin(); it != created.rend(); ++it) ::rmdir(it->c_str());
+  created.clear();
 }
 
 std::string folderOf(const std::string& file) {
   const size_t slash = file.rfind('/');
   if (slash == std::string::npos) return std::string();
   return file.substr(0, slash + 1);
+}
+
+// The file a path ends at after its symbolic links (relative ones read from the link's own
+// folder); it need not exist. Empty after too many links (a loop).
+std::string followLinks(std::string path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<size_t>(n) >= target.size()) return std::string();
+    target.resize(static_cast<size_t>(n));
+    path = target.front() == '/' ? target : folderOf(path) + target;
+  }
+  return std::string();
+}
+
+// A hidden name beside the target that does not exist yet, made by create (which returns
+// the descriptor, or -1 with errno set). -1 when none could be made.
+template <typename Create>
+int makeTemporaryName(const std::string& target, std::string& temp, Create create) {
+  static std::atomic<unsigned> counter{0};
+  const std::string folder = folderOf(target);
+  const std::string name = target.substr(folder.size());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[64];
+    std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u", static_cast<long>(::getpid()), counter.fetch_add(1));
+    // a long target name must not make the temporary one too long for the file system
+    temp = folder + "." + name.substr(0, std::min<size_t>(name.size(), 160)) + suffix;
+    const int fd = create(temp);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+// Gives the unnamed file open on fd the name path; fails when path exists.
+bool linkUnnamed(int fd, const std::string& path) {
+  char proc[64];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  if (::linkat(AT_FDCWD, proc, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno == EEXIST) return false;
+  // without /proc: the descriptor itself (needs CAP_DAC_READ_SEARCH)
+  return ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+// SIGINT, SIGTERM and SIGHUP wait while it lives: between linking the finished file under a
+// temporary name and renaming it over the target, no interruption may leave that name behind.
+class InterruptsHeld {
+ public:
+  InterruptsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, s);
+    ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~InterruptsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+ private:
+  sigset_t previous_{};
+};
+
+// Puts the complete unnamed file in the target's place: linked straight in when there is no
+// target yet, else linked under a temporary name and renamed over it.
+bool linkInPlace(int fd, const std::string& target) {
+  if (linkUnnamed(fd, target)) return true;
+  if (errno != EEXIST) return false;
+  const InterruptsHeld held;
+  std::string temp;
+  const int made = makeTemporaryName(target, temp, [fd](const std::string& name) {
+    return linkUnnamed(fd, name) ? 0 : -1;
+  });
+  if (made < 0) return false;
+  if (::rename(temp.c_str(), target.c_str()) == 0) return true;
+  ::unlink(temp.c_str());
+  return false;
 }
 
 }  // namespace
@@ -56,8 +148,11 @@ struct BinaryWriter::State {
   bool closed = false;
   bool closeResult = false;
   bool replacing = false;
-  std::string tempPath;    // replacing mode: the file written
-  std::string targetPath;  // replacing mode: where it goes on success
+  bool unnamed = false;            // replacing mode: an O_TMPFILE file, no name until complete
+  std::string tempPath;            // replacing mode with a named temporary: the file written
+  int interruptTicket = -1;        // its registration for removal on SIGINT, SIGTERM, SIGHUP
+  std::string targetPath;          // replacing mode: where it goes on success
+  Array<std::string> createdFolders;  // made for the target; removed when it is not written
   std::string buffer;
 
   State() { buffer.reserve(kBufferBytes); }
@@ -68,10 +163,16 @@ struct BinaryWriter::State {
     if (replacing) {
       // never completed: drop the temporary file, leave the target alone
       ::close(fd);
-      ::unlink(tempPath.c_str());
+      dropTemporary();
     } else {
       finish();
     }
+  }
+
+  void dropTemporary() {
+    if (!tempPath.empty()) ::unlink(tempPath.c_str());
+    ForgetOnInterrupt(interruptTicket);
+    removeFolders(createdFolders);
   }
 
   bool flush() {
@@ -88,70 +189,78 @@ struct BinaryWriter::State {
     if (fd < 0) return closeResult = false;
     flush();
     if (replacing && good && ::fsync(fd) != 0) good = false;
+    if (unnamed && good && !linkInPlace(fd, targetPath)) good = false;
     if (::close(fd) != 0) good = false;
     fd = -1;
-    if (replacing) {
+    if (replacing && !unnamed) {
       if (good && ::rename(tempPath.c_str(), targetPath.c_str()) != 0) good = false;
-      if (!good) ::unlink(tempPath.c_str());
+      if (good) {
+        ForgetOnInterrupt(interruptTicket);
+        tempPath.clear();
+      }
     }
+    if (replacing && !good) dropTemporary();
     return closeResult = good;
   }
 };
 
 bool BinaryWriter::open(const String& path) {
   state_.reset();
-  const std::string native = path.toUTF8();
+  const std::string native = path.toNative();
   if (native.empty()) return false;
-  createFoldersFor(native);
+  Array<std::string> created = createFoldersFor(native);
   const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    removeFolders(created);
+    return false;
+  }
   auto state = std::make_shared<State>();
   state->fd = fd;
   state_ = std::move(state);
   return true;
 }
 
-bool BinaryWriter::openReplacing(const String& path) {
+bool BinaryWriter::openReplacing(const String& path, ReplacingTemporary temporary) {
   state_.reset();
-  std::string target = path.toUTF8();
-  if (target.empty() || target.back() == '/') return false;
-  createFoldersFor(target);
+  const std::string given = path.toNative();
+  if (given.empty() || given.back() == '/') return false;
+  auto state = std::make_shared<State>();
+  state->replacing = true;
+  state->createdFolders = createFoldersFor(given);
   // a link is replaced where it points, so the link itself stays
-  if (char* real = ::realpath(target.c_str(), nullptr)) {
-    target = real;
-    std::free(real);
-  }
+  const std::string target = followLinks(given);
   mode_t mode = 0666;
   struct stat st {};
-  if (::stat(target.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) return false;  // a folder or a device is not replaced
-    mode = st.st_mode & 07777;
+  const bool exists = !target.empty() && ::stat(target.c_str(), &st) == 0;
+  // a folder or a device is not replaced
+  if (target.empty() || (exists && !S_ISREG(st.st_mode))) {
+    removeFolders(state->createdFolders);
+    return false;
   }
-  // same folder as the target, so the rename cannot cross file systems
-  static std::atomic<unsigned> counter{0};
+  if (exists) mode = st.st_mode & 07777;
+  state->targetPath = target;
+  // in the target's folder, so that linking and renaming stay within one file system
   const std::string folder = folderOf(target);
-  const std::string name = target.substr(folder.size());
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%u", static_cast<long>(::getpid()), counter.fetch_add(1));
-    // a long target name must not make the temporary one too long for the file system
-    const std::string temp = folder + "." + name.substr(0, std::min<size_t>(name.size(), 160)) + suffix;
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return false;
-    }
-    // keep the old file's permission bits (open applied the umask to them)
-    if (mode != 0666) ::fchmod(fd, mode);
-    auto state = std::make_shared<State>();
-    state->fd = fd;
-    state->replacing = true;
-    state->tempPath = temp;
-    state->targetPath = target;
-    state_ = std::move(state);
-    return true;
+  int fd = -1;
+  if (temporary == ReplacingTemporary::unnamedWhereSupported) {
+    fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    state->unnamed = fd >= 0;
   }
-  return false;
+  if (fd < 0) {
+    fd = makeTemporaryName(target, state->tempPath, [mode](const std::string& name) {
+      return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    });
+    if (fd >= 0) state->interruptTicket = RemoveOnInterrupt(state->tempPath);
+  }
+  if (fd < 0) {
+    removeFolders(state->createdFolders);
+    return false;
+  }
+  // keep the old file's permission bits (open applied the umask to them)
+  if (mode != 0666) ::fchmod(fd, mode);
+  state->fd = fd;
+  state_ = std::move(state);
+  return true;
 }
 
 bool BinaryWriter::isOpened() const { return state_ && state_->fd >= 0; }

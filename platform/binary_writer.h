@@ -8,6 +8,15 @@
 
 namespace s3d {
 
+// Where openReplacing keeps the new file until it is complete.
+enum class ReplacingTemporary {
+  // an unnamed O_TMPFILE file in the target's folder, linked in only when complete; a
+  // named one (below) where the file system lacks O_TMPFILE
+  unnamedWhereSupported,
+  // a hidden name beside the target, removed again on SIGINT, SIGTERM and SIGHUP
+  named,
+};
+
 class BinaryWriter {
  public:
   BinaryWriter() = default;
@@ -16,15 +25,17 @@ class BinaryWriter {
 
   bool open(const String& path);
   // Writes to a new temporary file in the target's folder; close() puts it in the target's
-  // place only when every write, flush and the close succeeded, else removes it. A writer
-  // whose last copy goes without a successful close() removes it too: the target is never
-  // left half written, and an existing one stays as it was.
-  bool openReplacing(const String& path);
+  // place only when every write, flush and the close succeeded, else drops it. A writer
+  // whose last copy goes without a successful close() drops it too: the target is never
+  // left half written, and an existing one stays as it was. A target that is a symbolic link
+  // is replaced where the link points, so the link stays. Folders created for the target
+  // are removed again when the file is not written.
+  bool openReplacing(const String& path, ReplacingTemporary temporary = ReplacingTemporary::unnamedWhereSupported);
   bool isOpened() const;
   // Appends the bytes; returns the number of bytes taken (0 when not open or after a failure).
   size_t write(const void* data, size_t size);
-  // Flushes and closes (and, in the replacing mode, renames); true when every write, flush
-  // and the close succeeded. A second call gives the first one's result.
+  // Flushes and closes (and, in the replacing mode, puts the file in place); true when every
+  // write, flush and the close succeeded. A second call gives the first one's result.
   bool close();
   // True while nothing has failed so far (open, writes, flushes).
   bool ok() const;

@@ -100,21 +100,29 @@ TEST(BinaryWriter, FullDeviceFailsAtTheFlush) {
 }
 
 TEST(BinaryWriterReplacing, ReplacesTheTargetWholeOnSuccess) {
-  TempDir dir;
-  const std::string target = dir.write("models/out.pmd", "old model");
-  ::chmod(target.c_str(), 0640);
-  BinaryWriter writer;
-  ASSERT_TRUE(writer.openReplacing(String::FromUTF8(target)));
-  EXPECT_TRUE(writer.isOpened());
-  writer.write("new", 3);
-  EXPECT_EQ(readBytes(target), "old model");  // untouched until the close
-  EXPECT_EQ(entryCount(dir.path() / "models"), 2u);
-  EXPECT_TRUE(writer.close());
-  EXPECT_EQ(readBytes(target), "new");
-  EXPECT_EQ(entryCount(dir.path() / "models"), 1u);  // no temporary file left
-  struct stat st {};
-  ASSERT_EQ(::stat(target.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  // the unnamed temporary has no name in the folder while it is written; the named one has
+  const struct {
+    s3d::ReplacingTemporary temporary;
+    size_t entriesWhileWriting;
+  } cases[] = {{s3d::ReplacingTemporary::unnamedWhereSupported, 1}, {s3d::ReplacingTemporary::named, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entriesWhileWriting);
+    TempDir dir;
+    const std::string target = dir.write("models/out.pmd", "old model");
+    ::chmod(target.c_str(), 0640);
+    BinaryWriter writer;
+    ASSERT_TRUE(writer.openReplacing(String::FromUTF8(target), c.temporary));
+    EXPECT_TRUE(writer.isOpened());
+    writer.write("new", 3);
+    EXPECT_EQ(readBytes(target), "old model");  // untouched until the close
+    EXPECT_EQ(entryCount(dir.path() / "models"), c.entriesWhileWriting);
+    EXPECT_TRUE(writer.close());
+    EXPECT_EQ(readBytes(target), "new");
+    EXPECT_EQ(entryCount(dir.path() / "models"), 1u);  // no temporary file left
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+  }
 }
 
 TEST(BinaryWriterReplacing, CreatesANewTargetAndItsFolders) {
@@ -220,6 +228,100 @@ TEST(BinaryWriterReplacing, ALinkIsReplacedWhereItPoints) {
   EXPECT_TRUE(writer.close());
   EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.pmd")));
   EXPECT_EQ(readBytes(real), "new");
+}
+
+TEST(BinaryWriterReplacing, WritesThroughEveryKindOfLink) {
+  const struct {
+    const char* name;
+    const char* link;      // link.pmd's target as written in the link
+    const char* via;       // a second link in between, or ""
+    bool targetExists;
+  } cases[] = {
+      {"relative", "models/real.pmd", "", true},
+      {"chain", "middle.pmd", "models/real.pmd", true},
+      {"dangling", "models/real.pmd", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("models"));
+    if (c.targetExists) dir.write("models/real.pmd", "old");
+    std::filesystem::create_symlink(c.link, dir.file("link.pmd"));
+    if (*c.via != '\0') std::filesystem::create_symlink(c.via, dir.file(c.link));
+    const size_t entriesBefore = dir.entryCount();
+    for (const s3d::ReplacingTemporary temporary :
+         {s3d::ReplacingTemporary::unnamedWhereSupported, s3d::ReplacingTemporary::named}) {
+      BinaryWriter writer;
+      ASSERT_TRUE(writer.openReplacing(dir.str("link.pmd"), temporary));
+      writer.write("new", 3);
+      EXPECT_TRUE(writer.close());
+      EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.pmd")));
+      EXPECT_EQ(readBytes(dir.file("models/real.pmd")), "new");
+      EXPECT_EQ(entryCount(dir.file("models")), 1u);  // the target only, no temporary beside it
+      EXPECT_EQ(dir.entryCount(), entriesBefore);
+    }
+  }
+}
+
+TEST(BinaryWriterReplacing, ALinkLoopIsRefused) {
+  TempDir dir;
+  std::filesystem::create_symlink("b.pmd", dir.file("a.pmd"));
+  std::filesystem::create_symlink("a.pmd", dir.file("b.pmd"));
+  BinaryWriter writer;
+  EXPECT_FALSE(writer.openReplacing(dir.str("a.pmd")));
+  EXPECT_EQ(dir.entryCount(), 2u);
+}
+
+// The folders the writer made for its target go again when the file is not written; folders
+// that were there before stay.
+TEST(BinaryWriterReplacing, FoldersItMadeGoWhenTheWriteFails) {
+  const std::string tooLong = std::string(300, 'n') + ".pmd";  // no file system takes it
+  const struct {
+    const char* name;
+    void (*attempt)(const String& target);
+  } cases[] = {
+      {"released without a close",
+       [](const String& target) {
+         BinaryWriter writer;
+         ASSERT_TRUE(writer.openReplacing(target));
+         writer.write("x", 1);
+       }},
+      {"a short write",
+       [](const String& target) {
+         const FileSizeLimit limit(8 * 1024);
+         BinaryWriter writer;
+         ASSERT_TRUE(writer.openReplacing(target, s3d::ReplacingTemporary::named));
+         const std::string block(16 * 1024, 'n');
+         writer.write(block.data(), block.size());
+         EXPECT_FALSE(writer.close());
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("kept"));
+    c.attempt(dir.str("kept/new/deeper/out.pmd"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("kept")));
+  }
+  // a name too long to be linked or renamed in place fails at the close
+  for (const s3d::ReplacingTemporary temporary :
+       {s3d::ReplacingTemporary::unnamedWhereSupported, s3d::ReplacingTemporary::named}) {
+    TempDir dir;
+    BinaryWriter writer;
+    if (!writer.openReplacing(dir.str("new/" + tooLong), temporary)) {
+      EXPECT_EQ(dir.entryCount(), 0u);
+      continue;
+    }
+    writer.write("x", 1);
+    EXPECT_FALSE(writer.close());
+    EXPECT_EQ(dir.entryCount(), 0u);
+  }
+  // on success they stay
+  TempDir dir;
+  BinaryWriter writer;
+  ASSERT_TRUE(writer.openReplacing(dir.str("new/out.pmd")));
+  EXPECT_TRUE(writer.close());
+  EXPECT_EQ(readBytes(dir.file("new/out.pmd")), "");
 }
 
 TEST(BinaryWriterReplacing, RefusesWhatItCannotReplace) {
