@@ -460,3 +460,57 @@ TEST_F(Actions, AFileDroppedWithTheExportPushIsLoadedFirst) {
 
 }  // namespace
 }  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+TEST_F(Actions, TheSaveDialogCannotPickTheModelOrItsSideFiles) {
+  TempFolder folder("same-file");
+  std::filesystem::copy_file(dollPath().toUTF8(), folder.path / "m.mqo");
+  std::filesystem::copy_file(std::string(VANTREL_FIXTURES_DIR) + "/pmd/doll/doll.xml", folder.path / "m.xml");
+  app.backend.tickCheckBox(app.panel(kOutputPanel), u"cb_settings");
+  app.frame();
+  scene().loadModel(folder.file("m.mqo"));
+  app.frame();
+  const std::string model = readBytes(folder.path / "m.mqo");
+  const std::string settings = readBytes(folder.path / "m.xml");
+  const struct {
+    const char* picked;
+    const char16_t* reason;
+  } cases[] = {{"m.mqo", u"入力のモデルには書き出せません"},
+               {"m.xml", u"モデルの設定ファイルやコメントファイルには書き出せません"}};
+  for (const auto& c : cases) {
+    app.backend.answerSaveDialog(folder.file(c.picked));
+    app.backend.pushButton(app.panel(kMainPanel), u"bt_make");
+    app.frame();
+    const Array<String> shown = popups();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[shown.size() - 2], u"失敗しました") << c.picked;
+    EXPECT_EQ(shown.back(), c.reason);
+  }
+  EXPECT_EQ(readBytes(folder.path / "m.mqo"), model);
+  EXPECT_EQ(readBytes(folder.path / "m.xml"), settings);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), std::filesystem::directory_iterator()), 2);
+}
+
+// A Shift-JIS named model from a Windows archive, dropped as the desktop hands its bytes over.
+TEST_F(Actions, ADroppedNameThatIsNotUTF8LoadsAndExportsUnderItsOwnBytes) {
+  TempFolder folder("shift-jis");
+  const std::string model = "\x83\x82\x83\x66\x83\x8B";  // モデル in code page 932
+  std::filesystem::copy_file(dollPath().toUTF8(), folder.path / (model + ".mqo"));
+  app.backend.dropFiles({String::FromNative((folder.path / (model + ".mqo")).string())});
+  app.frame();
+  EXPECT_EQ(popups(), (Array<String>{u"表示しました"}));
+  ASSERT_EQ(data().models.size(), 1u);
+
+  const std::string output = model + "_\x83\x7E.pmd";
+  app.backend.answerSaveDialog(String::FromNative((folder.path / output).string()));
+  ASSERT_TRUE(scene().exportPmd());
+  const std::string written = readBytes(folder.path / output);
+  EXPECT_EQ(written.substr(7, 7), model + '\0') << "the model name モデル";
+  ASSERT_EQ(runConvert({(folder.path / (model + ".mqo")).string(), (folder.path / "tool.pmd").string()}), 0);
+  EXPECT_EQ(written, readBytes(folder.path / "tool.pmd"));
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -5,7 +5,8 @@ usage: drive_vantrel.py SCENARIO --vantrel EXE --convert EXE --xtool EXE --fixtu
 
 Scenarios:
   session     start, panels and grid after the fades, drop a model, F9 twice, export through the
-              save dialog (compared with vantrel-convert), Delete, load through the open dialog,
+              save dialog (compared with vantrel-convert), Delete, drop a Shift-JIS named model,
+              Delete, load through the open dialog,
               background colour through the colour dialog, close button -> exit code 0
   no-zenity   zenity missing from PATH: "開く" reports a cancel, stderr says how to install it,
               the program goes on and closes cleanly
@@ -460,6 +461,16 @@ def scenario_session(s):
     s.key("Delete")
     shot = s.screenshot_when("deleted", model_gone)
     check(model_gone(shot), "Delete clears the model")
+
+    # a model named in Shift-JIS, as unpacked from a Windows archive: the drop's bytes open it
+    shift_jis = os.path.join(os.fsencode(s.tmp), b"\x83\x82\x83\x66\x83\x8b.mqo")  # モデル.mqo
+    shutil.copy(os.path.join(s.args.fixtures, "box.mqo"), shift_jis)
+    s.run(s.args.xtool, "drop", s.window, "300", "300", shift_jis)
+    shot = s.screenshot_when("dropped-shift-jis", model_shown)
+    check(model_shown(shot), "a model whose name is not UTF-8 loads when dropped")
+    s.key("Delete")
+    shot = s.screenshot_when("deleted-again", model_gone)
+    check(model_gone(shot), "Delete clears it")
 
     # load again through the open dialog
     s.through_file_dialog(widgets["bt_open"], "開く", model, lambda: model_shown(s.peek()), location_bar=True)

@@ -1,0 +1,82 @@
+// vantrel-convert interrupted by a real signal while it writes a large model over an earlier
+// export: the output folder then holds the earlier file whole or the new one whole, and nothing else.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
+
+namespace vantrel {
+namespace {
+
+using test::ChildProcess;
+using test::readBytes;
+using test::TempDir;
+
+// One object of n x n vertices in (n-1)^2 quads: close to the 65536 vertices a PMD file can hold.
+std::string gridModel(int n) {
+  std::string mqo = "Metasequoia Document\nFormat Text Ver 1.0\n\nMaterial 1 {\n\t\"m\" col(1 0 0 1)\n}\n";
+  mqo += "Object \"grid\" {\n\tdepth 0\n\tvertex " + std::to_string(n * n) + " {\n";
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) mqo += "\t\t" + std::to_string(x) + " " + std::to_string(y) + " 0\n";
+  mqo += "\t}\n\tface " + std::to_string((n - 1) * (n - 1)) + " {\n";
+  for (int y = 0; y + 1 < n; ++y) {
+    for (int x = 0; x + 1 < n; ++x) {
+      const int a = y * n + x;
+      mqo += "\t\t4 V(" + std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + n + 1) + " " +
+             std::to_string(a + n) + ") M(0) UV(0 0 1 0 1 1 0 1)\n";
+    }
+  }
+  return mqo + "\t}\n}\nEof\n";
+}
+
+TEST(InterruptedConvert, TheOutputFolderHoldsTheOldFileOrTheNewOneAndNothingElse) {
+  TempDir dir;
+  const std::string model = dir.write("in/grid.mqo", gridModel(128));
+  const std::string reference = dir.file("reference.pmd").string();
+  {
+    ChildProcess convert({VANTREL_CONVERT_BIN, "--cut", "0", model, reference});
+    ASSERT_EQ(convert.wait(), 0);
+  }
+  const std::string fresh = readBytes(reference);
+  ASSERT_GT(fresh.size(), 2u * 1024 * 1024);
+  const std::string old = "the export of yesterday";
+  const std::string outFolder = dir.file("out").string() + "/";
+  const std::string target = outFolder + "モデル.pmd";
+
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    SCOPED_TRACE(sigabbrev_np(signal));
+    // the write lasts milliseconds: try until the signal lands while the new file is open
+    bool landedMidWrite = false;
+    for (int attempt = 0; attempt < 20 && !landedMidWrite; ++attempt) {
+      std::filesystem::remove_all(dir.file("out"));
+      dir.write("out/モデル.pmd", old);
+      ChildProcess convert({VANTREL_CONVERT_BIN, "--cut", "0", model, target});
+      ASSERT_TRUE(convert.started());
+      int status = 0;
+      while (::waitpid(convert.pid(), &status, WNOHANG) == 0) {
+        if (convert.hasFileOpenIn(outFolder)) {
+          convert.signal(signal);
+          landedMidWrite = true;
+          break;
+        }
+      }
+      status = convert.wait();
+      const std::string now = readBytes(target);
+      EXPECT_TRUE(now == old || now == fresh) << "a file of " << now.size() << " bytes";
+      if (landedMidWrite) {
+        EXPECT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(now, old);
+      }
+      EXPECT_EQ(test::entryCount(dir.file("out")), 1u) << "nothing but the target";
+    }
+    EXPECT_TRUE(landedMidWrite) << "no signal reached vantrel-convert while it wrote";
+  }
+}
+
+}  // namespace
+}  // namespace vantrel
