@@ -3,9 +3,12 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/renderer.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -34,6 +37,26 @@ TEST(ZenityArguments, ShellCharactersStayInsideOneArgument) {
   EXPECT_EQ(args[2], "--title=t\"`x`");
   EXPECT_EQ(args[3], "--filename=/tmp/$(rm -rf ~)/ a'b");
   EXPECT_EQ(args[4], "--file-filter=a;b | *.x *.y");
+}
+
+// A stand-in zenity on PATH that answers with a Shift-JIS name, as GTK gives a name from disk.
+TEST(ZenityAnswers, ANameThatIsNotUTF8KeepsItsBytes) {
+  const vantrel::test::TempDir dir;
+  const std::string answer = "/models/\x83\x82\x83\x66\x83\x8B.mqo";  // モデル.mqo in code page 932
+  dir.write("zenity", "#!/bin/sh\nprintf '/models/\\203\\202\\203\\146\\203\\213.mqo\\n'\n");
+  std::filesystem::permissions(dir.file("zenity"), std::filesystem::perms::owner_all);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", (dir.path().string() + ":" + path).c_str(), 1);
+  const auto opened = s3d::desktop::ZenityOpenFile({}, u"", u"開く", [] {});
+  const auto saved = s3d::desktop::ZenitySaveFile({}, u"", u"保存", [] {});
+  ::setenv("PATH", path.c_str(), 1);
+  ASSERT_TRUE(opened.has_value());
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(opened->toNative(), answer);
+  EXPECT_EQ(saved->toNative(), answer);
+  // and a default path goes to zenity with the same bytes
+  const auto args = FileDialogArguments(false, {}, s3d::String::FromNative(answer), u"");
+  EXPECT_EQ(args.back(), "--filename=" + answer);
 }
 
 TEST(ZenityColor, ParsesRgbAndRgba) {
