@@ -239,14 +239,14 @@ double clippedScore(const Vec3* p, const CornerTriangle* t, size_t count, CutBuf
 
 }  // namespace
 
-bool cornersInRange(const Array<int32>& vertexIndices, size_t vertexCount) {
+bool cornersInRange(std::span<const int32> vertexIndices, size_t vertexCount) {
   for (int32 v : vertexIndices) {
     if (v < 0 || static_cast<size_t>(v) >= vertexCount) return false;
   }
   return true;
 }
 
-void cutCorners(const Array<Vec3>& vertices, const Array<int32>& vertexIndices, int32 mode,
+void cutCorners(const Array<Vec3>& vertices, std::span<const int32> vertexIndices, int32 mode,
                 CutBuffers& b, Array<CornerTriangle>& out) {
   const size_t n = vertexIndices.size();
   if (n < 3 || !cornersInRange(vertexIndices, vertices.size())) return;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 
 #include "mqo/document.h"
 
@@ -28,12 +29,12 @@ struct CutBuffers {
 };
 
 // True when every corner names a vertex of the list.
-bool cornersInRange(const Array<int32>& vertexIndices, size_t vertexCount);
+bool cornersInRange(std::span<const int32> vertexIndices, size_t vertexCount);
 
 // Appends the n - 2 triangles of face to out (none for fewer than 3 corners, or when a
 // corner lies outside vertices, which is then never read). Above kMaxShapedCutCorners
 // corners every mode gives the fan from corner 0.
-void cutCorners(const Array<Vec3>& vertices, const Array<int32>& vertexIndices, int32 mode,
+void cutCorners(const Array<Vec3>& vertices, std::span<const int32> vertexIndices, int32 mode,
                 CutBuffers& buffers, Array<CornerTriangle>& out);
 
 // The smallest cosine between the normals of neighbouring triangles of the fan from

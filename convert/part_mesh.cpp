@@ -97,7 +97,7 @@ void buildSmooth(ModelPart& part, const MqoObject& object, const CutFaces& cut, 
 
   mesh.indices.reserve(cut.triangles.size() * 3);
   for (size_t f = 0; f < object.faces.size(); ++f) {
-    const Array<int32>& corners = object.faces[f].vertexIndices;
+    const auto& corners = object.faces[f].vertexIndices;
     for (size_t t = cut.starts[f]; t < cut.starts[f + 1]; ++t) {
       for (int32 k : cut.triangles[t]) mesh.indices.push_back(static_cast<uint32>(corners[static_cast<size_t>(k)]));
     }

@@ -1,4 +1,5 @@
 // The Scene and Object chunks, and skipping blocks no reader reads.
+#include <algorithm>
 #include <array>
 
 #include "mqo/line_parsers.h"
@@ -47,6 +48,25 @@ bool readListBlock(s3d::TextReader& reader, String& line, Add add) {
     add(trimmed);
   }
   return false;
+}
+
+// A block's count is only a hint: its list is reserved for at most kHintCap more elements,
+// in one allocation a growing list would otherwise copy into ever larger ones (leaving the
+// outgrown copies behind in the heap), and what the block did not fill is given back.
+constexpr std::size_t kHintCap = std::size_t{1} << 21;
+
+template <class List>
+std::size_t reserveFromCount(List& list, TextView count) {
+  const int32 hint = s3d::ParseInt(count);
+  if (hint <= 0) return 0;
+  const std::size_t wanted = list.size() + std::min(static_cast<std::size_t>(hint), kHintCap);
+  if (wanted > list.capacity()) list.reserve(wanted);
+  return wanted;
+}
+
+template <class List>
+void giveBackUnused(List& list, std::size_t reserved) {
+  if (reserved > 0 && list.size() < reserved / 2) list.shrink_to_fit();
 }
 
 }  // namespace
@@ -121,13 +141,17 @@ bool readObjectChunk(MqoObject& object, s3d::TextReader reader) {
         object.color = ColorF(c.x, c.y, c.z, 1.0);
       }
     } else if (key == u"vertex") {
+      const std::size_t reserved = count >= 2 ? reserveFromCount(object.vertices, t[1]) : 0;
       const bool closed =
           readListBlock(reader, line, [&](TextView l) { object.vertices.push_back(parseVec3Trimmed(l)); });
       if (!closed) return true;
+      giveBackUnused(object.vertices, reserved);
     } else if (key == u"face") {
+      const std::size_t reserved = count >= 2 ? reserveFromCount(object.faces, t[1]) : 0;
       const bool closed =
           readListBlock(reader, line, [&](TextView l) { object.faces.push_back(parseFaceTrimmed(l)); });
       if (!closed) return true;
+      giveBackUnused(object.faces, reserved);
     } else if (key == u"vertexattr" || holds(trimmed, u'{')) {
       if (skipBlockOpenedBy(line, reader)) return true;
     }

@@ -1,6 +1,8 @@
 // The in-memory form of one Metasequoia text document (MQO).
 #pragma once
 
+#include "mqo/lazy_array.h"
+#include "mqo/small_array.h"
 #include "platform/math.h"
 #include "platform/string.h"
 
@@ -70,14 +72,16 @@ struct MqoMaterial {
   Optional<MqoMaterialEx> ex;
 };
 
+// A face of up to four corners keeps its lists inside the record; the sizes of the lists
+// share the record's padding with the numbers (a million faces are most of a big model).
 struct MqoFace {
-  Array<int32> vertexIndices;
+  [[no_unique_address]] SmallArray<int32, 4> vertexIndices;
   int32 material = 0;
+  [[no_unique_address]] SmallArray<Vec2, 4> uvs;
   int32 uid = 0;
-  Array<Vec2> uvs;
-  Array<double> crs;
+  LazyArray<double> crs;
   // Triples of corner positions within the face (not vertex numbers), filled by cutPolygon.
-  Array<Array<int32>> triangles;
+  LazyArray<Array<int32>> triangles;
 };
 
 struct MqoObject {

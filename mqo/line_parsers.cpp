@@ -28,8 +28,9 @@ std::size_t realsOf(TextView capture, std::array<double, N>& out) {
 
 // The elements of a list, each taken from the tokens by next(tokens, element), stored in out
 // with one allocation of the right size: a face's lists are the bulk of a big model's memory.
-template <class T, class Next>
-void fillList(TextView capture, Array<T>& out, Next next) {
+template <class List, class Next>
+void fillList(TextView capture, List& out, Next next) {
+  using T = typename List::value_type;
   constexpr std::size_t kOnStack = 32;
   T buffer[kOnStack];
   std::size_t count = 0;

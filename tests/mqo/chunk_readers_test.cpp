@@ -132,6 +132,20 @@ TEST(ObjectChunk, VerticesAndFacesInFileOrder) {
   EXPECT_EQ(obj.faces[2].vertexIndices, (Array<int32>{0, 1, 2, 3}));
 }
 
+// The counts of the blocks are never trusted: the lines decide.
+TEST(ObjectChunk, BlockCountsThatLieChangeNothing) {
+  for (const char* count : {"2147483647", "0", "-5", "x", "", "99999999999"}) {
+    MqoObject obj;
+    const std::string c = count;
+    EXPECT_FALSE(readObjectChunk(obj, readerOver("\tvertex " + c + " {\n\t\t1 2 3\n\t\t4 5 6\n\t}\n\tface " + c +
+                                                 " {\n\t\t3 V(0 1 1) M(0)\n\t}\n}\n")));
+    ASSERT_EQ(obj.vertices.size(), 2u) << count;
+    EXPECT_EQ(obj.vertices[1], Vec3(4, 5, 6)) << count;
+    ASSERT_EQ(obj.faces.size(), 1u) << count;
+    EXPECT_EQ(obj.faces[0].vertexIndices, (Array<int32>{0, 1, 1})) << count;
+  }
+}
+
 TEST(ObjectChunk, SkipsVertexattrAndUnknownBlocks) {
   MqoObject obj;
   EXPECT_FALSE(readObjectChunk(obj, readerOver("\tvertexattr {\n\t\tuid {\n\t\t\t1\n\t\t}\n\t\tweit {\n\t\t}\n\t}\n"

@@ -17,8 +17,8 @@ namespace {
 bool same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 bool same(const ColorF& a, const ColorF& b) { return same(a.r, b.r) && same(a.g, b.g) && same(a.b, b.b) && same(a.a, b.a); }
 bool same(const Vec2& a, const Vec2& b) { return same(a.x, b.x) && same(a.y, b.y); }
-template <class T>
-bool same(const Array<T>& a, const Array<T>& b) {
+template <class List>
+bool same(const List& a, const List& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     if (!same(a[i], b[i])) return false;
