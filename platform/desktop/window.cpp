@@ -16,13 +16,14 @@ constexpr uint64 kTargetFps = 60;
 
 #if defined(__SANITIZE_ADDRESS__)
 // glvnd unloads Mesa's driver when the display closes, before LeakSanitizer looks: keep it mapped
+// (GLX under X11, EGL under SDL's off-screen driver)
 // so the leaks Mesa makes show its name and the suppressions for it apply
 void keepGlDriverLoaded() {
   dl_iterate_phdr(
       [](dl_phdr_info* info, size_t, void*) {
         const char* name = info->dlpi_name;
-        if (name && (std::strstr(name, "/dri/") || std::strstr(name, "libGLX_mesa") || std::strstr(name, "libgallium") ||
-                     std::strstr(name, "libLLVM"))) {
+        if (name && (std::strstr(name, "/dri/") || std::strstr(name, "libGLX_mesa") || std::strstr(name, "libEGL_mesa") ||
+                     std::strstr(name, "libgallium") || std::strstr(name, "libLLVM"))) {
           dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
         }
         return 0;
