@@ -105,6 +105,8 @@ TEST(VantrelConvert, FailuresSayWhatFailedAndLeaveNoFile) {
        "beyond a PMD limit: more than 255 display frames (256)",
        1},
       {"cannot write", {kDoll, "{dir}/plain file/out.pmd"}, "cannot write", 1},
+      {"cannot write into folders it made", {kDoll, "{dir}/new/deeper/" + std::string(300, 'n') + ".pmd"},
+       "cannot write", 1},
       {"broken settings file",
        {"--settings", "{dir}/broken.mqo", "{dir}/out.pmd"},
        "/broken.xml is not well-formed: Start-end tags mismatch at line 3",

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -72,6 +73,17 @@ class ChildProcess {
       if (n <= 0) return false;
       output_.append(block, static_cast<size_t>(n));
     }
+  }
+
+  // Everything the program prints from now until it closes its output.
+  std::string readAll() {
+    char block[4096];
+    for (ssize_t n; (n = ::read(stdout_, block, sizeof block)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      output_.append(block, static_cast<size_t>(n));
+    }
+    return std::exchange(output_, std::string());
   }
 
   void closeInput() {
