@@ -4,6 +4,7 @@
 
 #include "mqo/line_parsers.h"
 #include "mqo/reader.h"
+#include "platform/memory.h"
 #include "platform/parse.h"
 
 namespace vantrel {
@@ -11,7 +12,7 @@ namespace {
 
 // Inner blocks of a light: "dir x y z" and "color r g b" lines, up to a closing line.
 // False when the input ended inside it.
-bool readLightInnerBlock(MqoLight& light, s3d::TextReader& reader, String& line) {
+bool readLightInnerBlock(MqoLight& light, s3d::TextReader& reader, TextView& line) {
   std::array<TextView, 4> t;
   while (reader.readLine(line)) {
     const TextView trimmed = trimView(line);
@@ -26,7 +27,7 @@ bool readLightInnerBlock(MqoLight& light, s3d::TextReader& reader, String& line)
 
 // One "dirlights" block gives one light, whatever number of inner blocks it holds.
 // False when the input ended inside it.
-bool readLightBlock(MqoScene& scene, s3d::TextReader& reader, String& line) {
+bool readLightBlock(MqoScene& scene, s3d::TextReader& reader, TextView& line) {
   MqoLight light;
   while (reader.readLine(line)) {
     const TextView trimmed = trimView(line);
@@ -41,7 +42,7 @@ bool readLightBlock(MqoScene& scene, s3d::TextReader& reader, String& line) {
 
 // Lines up to the first closing line, each handed to add; false when the input ended first.
 template <class Add>
-bool readListBlock(s3d::TextReader& reader, String& line, Add add) {
+bool readListBlock(s3d::TextReader& reader, TextView& line, Add add) {
   while (reader.readLine(line)) {
     const TextView trimmed = trimView(line);
     if (holds(trimmed, u'}')) return true;
@@ -60,7 +61,10 @@ std::size_t reserveFromCount(List& list, TextView count) {
   const int32 hint = s3d::ParseInt(count);
   if (hint <= 0) return 0;
   const std::size_t wanted = list.size() + std::min(static_cast<std::size_t>(hint), kHintCap);
-  if (wanted > list.capacity()) list.reserve(wanted);
+  if (wanted > list.capacity()) {
+    list.reserve(wanted);
+    s3d::AdviseLargePages(list.data() + list.size(), (list.capacity() - list.size()) * sizeof(list[0]));
+  }
   return wanted;
 }
 
@@ -73,7 +77,7 @@ void giveBackUnused(List& list, std::size_t reserved) {
 
 bool readSceneChunk(MqoDocument& document, s3d::TextReader reader) {
   MqoScene& scene = document.scene;
-  String line;
+  TextView line;
   std::array<TextView, 4> t;
   while (reader.readLine(line)) {
     const TextView trimmed = trimView(line);
@@ -112,7 +116,7 @@ bool readObjectChunk(MqoObject& object, s3d::TextReader reader) {
   static constexpr Vec3Key kVec3Keys[] = {
       {u"scale", &MqoObject::scale}, {u"rotation", &MqoObject::rotation}, {u"translation", &MqoObject::translation}};
 
-  String line;
+  TextView line;
   std::array<TextView, 2> t;
   while (reader.readLine(line)) {
     const TextView trimmed = trimView(line);
@@ -161,7 +165,7 @@ bool readObjectChunk(MqoObject& object, s3d::TextReader reader) {
 
 // Depth counts open blocks; a line holding both braces opens and closes one.
 bool skipBlock(s3d::TextReader reader) {
-  String line;
+  TextView line;
   s3d::int64 depth = 1;
   while (reader.readLine(line)) {
     const bool opens = holds(line, u'{');
@@ -173,7 +177,7 @@ bool skipBlock(s3d::TextReader reader) {
   return true;
 }
 
-bool skipBlockOpenedBy(const String& openingLine, s3d::TextReader reader) {
+bool skipBlockOpenedBy(std::u16string_view openingLine, s3d::TextReader reader) {
   const TextView opening = openingLine;
   const std::size_t open = findAscii(opening, u'{');
   if (open != TextView::npos && findAscii(opening, u'}', open + 1) != TextView::npos) return false;

@@ -17,21 +17,21 @@ Optional<TextView> firstQuoted(TextView line) {
 }
 
 // Lines up to the first holding "}"; an unfinished thumbnail is dropped. True when the input ended.
-bool readThumbnailChunk(MqoDocument& document, s3d::TextReader& reader, String& line) {
+bool readThumbnailChunk(MqoDocument& document, s3d::TextReader& reader, TextView& line) {
   MqoThumbnail thumbnail;
   while (reader.readLine(line)) {
     if (holds(line, u'}')) {
       document.thumbnail = std::move(thumbnail);
       return false;
     }
-    thumbnail.lines.push_back(line);
+    thumbnail.lines.push_back(String(line));
   }
   return true;
 }
 
 // One material per line up to a line with "}" outside quotes: texture paths and names
 // may hold braces. True when the input ended.
-bool readMaterialChunk(MqoDocument& document, s3d::TextReader& reader, String& line) {
+bool readMaterialChunk(MqoDocument& document, s3d::TextReader& reader, TextView& line) {
   while (reader.readLine(line)) {
     const TextView trimmed = trimView(line);
     if (holdsOutsideQuotes(trimmed, u'}')) return false;
@@ -41,7 +41,7 @@ bool readMaterialChunk(MqoDocument& document, s3d::TextReader& reader, String& l
 }
 
 // "Toon a b" / "Edge a b" lines up to a line beginning with "}". True when the input ended.
-bool readShaderParamBlock(MqoMaterialEx& entry, s3d::TextReader& reader, String& line) {
+bool readShaderParamBlock(MqoMaterialEx& entry, s3d::TextReader& reader, TextView& line) {
   while (reader.readLine(line)) {
     const TextView trimmed = trimView(line);
     if (beginsWith(trimmed, u"}")) return false;
@@ -54,7 +54,7 @@ bool readShaderParamBlock(MqoMaterialEx& entry, s3d::TextReader& reader, String&
 }
 
 // The lines of one "material" entry up to its closing line. True when the input ended.
-bool readMaterialExEntry(MqoMaterialEx& entry, s3d::TextReader& reader, String& line) {
+bool readMaterialExEntry(MqoMaterialEx& entry, s3d::TextReader& reader, TextView& line) {
   while (reader.readLine(line)) {
     const TextView trimmed = trimView(line);
     if (beginsWith(trimmed, u"}")) return false;
@@ -78,7 +78,7 @@ void mergeMaterialExs(MqoDocument& document) {
 }
 
 // The top-level lines after the format line; true when the reading must end here.
-bool readTopLevelLine(MqoDocument& document, s3d::TextReader& reader, String& line) {
+bool readTopLevelLine(MqoDocument& document, s3d::TextReader& reader, TextView& line) {
   const TextView l = line;
   if (beginsWith(l, u"Thumbnail")) return readThumbnailChunk(document, reader, line);
   if (beginsWith(l, u"Scene")) return readSceneChunk(document, reader);
@@ -104,7 +104,7 @@ bool readTopLevelLine(MqoDocument& document, s3d::TextReader& reader, String& li
 
 bool readMqoDocument(MqoDocument& document, s3d::TextReader reader) {
   try {
-    String line;
+    TextView line;
     if (!reader.isOpened() || !reader.readLine(line) || line != u"Metasequoia Document") return false;
     reader.readLine(line);
     while (reader.readLine(line)) {
@@ -122,7 +122,7 @@ bool readMqoDocument(MqoDocument& document, s3d::TextReader reader) {
 }
 
 bool readMaterialExChunk(MqoDocument& document, s3d::TextReader reader) {
-  String line;
+  TextView line;
   while (reader.readLine(line)) {
     const TextView trimmed = trimView(line);
     if (beginsWith(trimmed, u"}")) return false;

@@ -18,7 +18,7 @@ bool readObjectChunk(MqoObject& object, s3d::TextReader reader);
 bool skipBlock(s3d::TextReader reader);
 // skipBlock after openingLine, unless that line already closes its block ("Blob {}"):
 // then nothing more is skipped.
-bool skipBlockOpenedBy(const String& openingLine, s3d::TextReader reader);
+bool skipBlockOpenedBy(std::u16string_view openingLine, s3d::TextReader reader);
 
 Vec3 parseVec3(const String& line);
 Vec3 parseKeyVec3(const String& line);

@@ -197,6 +197,27 @@ enum class BadBytes { replaced, escaped };
 // Strict UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF. Whatever
 // breaks that (which the lax scan may let through) becomes one U+FFFD per maximal bad
 // prefix (or, escaped, U+DC00 + each of its bytes), and decoding goes on with the next byte.
+size_t asciiPrefixLength(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  size_t i = 0;
+  // eight bytes at a time
+  for (uint64 word; i + 8 <= n; i += 8) {
+    std::memcpy(&word, p + i, sizeof word);
+    if ((word & 0x8080808080808080ull) != 0) break;
+  }
+  while (i < n && p[i] < 0x80) ++i;
+  return i;
+}
+
+// Appends the units of an ASCII run.
+static void appendAscii(std::u16string& out, const unsigned char* p, size_t n) {
+  const size_t start = out.size();
+  out.resize(start + n);
+  char16_t* to = out.data() + start;
+  for (size_t k = 0; k < n; ++k) to[k] = p[k];
+}
+
 static void appendUTF8Decoded(std::u16string& out, std::string_view bytes, BadBytes bad = BadBytes::replaced) {
   const auto badRun = [&](const unsigned char* from, const unsigned char* to) {
     if (bad == BadBytes::replaced) {
@@ -212,13 +233,9 @@ static void appendUTF8Decoded(std::u16string& out, std::string_view bytes, BadBy
   while (i < n) {
     const unsigned char c = p[i];
     if (c < 0x80) {
-      // ascii run
-      size_t j = i + 1;
-      while (j < n && p[j] < 0x80) ++j;
-      const size_t start = out.size();
-      out.resize(start + (j - i));
-      for (size_t k = i; k < j; ++k) out[start + (k - i)] = p[k];
-      i = j;
+      const size_t run = asciiPrefixLength(bytes.substr(i));
+      appendAscii(out, p + i, run);
+      i += run;
       continue;
     }
     int need = 0;
@@ -281,16 +298,11 @@ static void appendCP932Decoded(std::u16string& out, std::string_view bytes) {
   while (i < n) {
     // ascii is itself in code page 932; only the runs between line ends that hold other
     // bytes go through iconv (a trail byte may be ascii, so the run goes on to the line end)
-    size_t j = i;
-    while (j < n && p[j] < 0x80) ++j;
-    if (j > i) {
-      const size_t start = out.size();
-      out.resize(start + (j - i));
-      for (size_t k = i; k < j; ++k) out[start + (k - i)] = p[k];
-      i = j;
-    }
+    const size_t run = asciiPrefixLength(bytes.substr(i));
+    appendAscii(out, p + i, run);
+    i += run;
     if (i >= n) break;
-    j = i;
+    size_t j = i;
     while (j < n && p[j] != '\n') ++j;
     appendCP932Run(out, bytes.data() + i, j - i);
     i = j;

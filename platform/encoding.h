@@ -29,6 +29,9 @@ std::u16string decode(std::string_view bytes, TextEncoding e);
 // Appends the decoded bytes (no BOM handling) to out; the text reader decodes in chunks.
 void appendDecoded(std::u16string& out, std::string_view bytes, TextEncoding e);
 
+// Number of leading bytes below 0x80.
+size_t asciiPrefixLength(std::string_view bytes);
+
 // The BOM's encoding; *found tells whether there is one.
 TextEncoding detectBOM(std::string_view bytes, bool* found);
 // The lax UTF-8 scan of detect(), over the whole of bytes.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -26,6 +27,29 @@ ssize_t readSome(int fd, char* buf, size_t size) {
   }
 }
 
+ssize_t preadSome(int fd, char* buf, size_t size, off_t at) {
+  for (;;) {
+    const ssize_t r = ::pread(fd, buf, size, at);
+    if (r >= 0 || errno != EINTR) return r;
+  }
+}
+
+// Position of the first LF in the units, or size; memchr looks for its low byte many
+// times quicker than a loop over the units.
+size_t findLineFeed(const char16_t* units, size_t size) {
+  if constexpr (std::endian::native != std::endian::little) return static_cast<size_t>(std::find(units, units + size, u'\n') - units);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(units);
+  const size_t n = size * 2;
+  for (size_t at = 0; at < n;) {
+    const void* hit = std::memchr(bytes + at, '\n', n - at);
+    if (hit == nullptr) return size;
+    const size_t offset = static_cast<size_t>(static_cast<const unsigned char*>(hit) - bytes);
+    if (offset % 2 == 0 && bytes[offset + 1] == 0) return offset / 2;
+    at = offset + 1;
+  }
+  return size;
+}
+
 }  // namespace
 
 struct TextReader::State {
@@ -36,6 +60,7 @@ struct TextReader::State {
   std::string raw;          // bytes read but not decoded yet
   std::u16string text;      // the decoded chunk
   size_t cursor = 0;        // next unread unit of text
+  bool decided = true;      // false while no BOM told the encoding and all bytes so far were ASCII
 
   State() = default;
   State(const State&) = delete;
@@ -78,6 +103,23 @@ struct TextReader::State {
     return p == nullptr ? 0 : static_cast<size_t>(static_cast<const char*>(p) - raw.data()) + 1;
   }
 
+  // The encoding, from the lax UTF-8 scan of the bytes not decoded yet: those decoded
+  // before were ASCII, which the scan passes.
+  void decide() {
+    if (decided) return;
+    decided = true;
+    encoding::LaxUTF8Scanner scanner;
+    bool ok = scanner.feed(raw);
+    if (ok && !rawEnd && fd >= 0) {
+      off_t at = ::lseek(fd, 0, SEEK_CUR);
+      std::string block(kScanBytes, '\0');
+      for (ssize_t r; ok && at >= 0 && (r = preadSome(fd, block.data(), block.size(), at)) > 0; at += r) {
+        ok = scanner.feed(std::string_view(block.data(), static_cast<size_t>(r)));
+      }
+    }
+    enc = ok ? encoding::TextEncoding::UTF8 : encoding::TextEncoding::CP932;
+  }
+
   // Decodes the next chunk into text; false when the input is used up.
   bool nextChunk() {
     text.clear();
@@ -91,7 +133,9 @@ struct TextReader::State {
         continue;  // fill the chunk up before decoding
       }
       if (cut == 0) return false;
-      encoding::appendDecoded(text, std::string_view(raw.data(), cut), enc);
+      const std::string_view bytes(raw.data(), cut);
+      if (!decided && encoding::asciiPrefixLength(bytes) < cut) decide();
+      encoding::appendDecoded(text, bytes, enc);
       raw.erase(0, cut);
       if (!text.empty()) return true;
     }
@@ -110,7 +154,20 @@ bool TextReader::open(const String& path) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return false;
 
-  // the encoding is decided by the whole file: scan it in blocks, then read it again
+  if (S_ISREG(st.st_mode)) {
+    // a BOM decides at once; otherwise the scan waits for the first byte that is not ASCII
+    state->readMore(kChunkBytes);
+    bool bom = false;
+    const encoding::TextEncoding fromBom = encoding::detectBOM(state->raw, &bom);
+    state->enc = fromBom;
+    state->decided = bom;
+    if (bom) state->raw.erase(0, std::min(encoding::bomLength(fromBom), state->raw.size()));
+    state->isOpen = true;
+    state_ = std::move(state);
+    return true;
+  }
+
+  // the encoding is decided by the whole file, which is kept whole: it cannot be read twice
   std::string head;
   encoding::LaxUTF8Scanner scanner;
   bool seekable = S_ISREG(st.st_mode);
@@ -145,6 +202,7 @@ bool TextReader::isOpened() const { return state_ && state_->isOpen; }
 
 void TextReader::close() {
   if (!state_) return;
+  state_->decide();  // encoding() still tells it afterwards
   state_->closeFile();
   state_->isOpen = false;
   state_->rawEnd = true;
@@ -153,17 +211,24 @@ void TextReader::close() {
   state_->cursor = 0;
 }
 
-bool TextReader::readLine(String& line) {
+bool TextReader::readLine(std::u16string_view& line) {
   if (!state_) return false;
   State& s = *state_;
   if (s.cursor >= s.text.size() && !s.nextChunk()) return false;
   const char16_t* begin = s.text.data() + s.cursor;
-  const char16_t* end = s.text.data() + s.text.size();
-  const char16_t* lf = std::find(begin, end, u'\n');
-  size_t len = static_cast<size_t>(lf - begin);
-  s.cursor += len + (lf != end ? 1 : 0);
-  if (lf != end && len > 0 && begin[len - 1] == u'\r') --len;
-  line.assign(begin, len);
+  const size_t left = s.text.size() - s.cursor;
+  size_t len = findLineFeed(begin, left);
+  const bool lf = len < left;
+  s.cursor += len + (lf ? 1 : 0);
+  if (lf && len > 0 && begin[len - 1] == u'\r') --len;
+  line = std::u16string_view(begin, len);
+  return true;
+}
+
+bool TextReader::readLine(String& line) {
+  std::u16string_view view;
+  if (!readLine(view)) return false;
+  line.assign(view.data(), view.size());
   return true;
 }
 
@@ -179,6 +244,7 @@ String TextReader::readAll() {
   State& s = *state_;
   std::u16string rest = s.text.substr(std::min(s.cursor, s.text.size()));
   while (!s.rawEnd) s.readMore(kChunkBytes);
+  s.decide();
   encoding::appendDecoded(rest, s.raw, s.enc);
   s.raw.clear();
   s.text.clear();
@@ -198,7 +264,9 @@ String TextReader::readAll() {
 }
 
 encoding::TextEncoding TextReader::encoding() const {
-  return state_ ? state_->enc : encoding::TextEncoding::UTF8;
+  if (!state_) return encoding::TextEncoding::UTF8;
+  state_->decide();
+  return state_->enc;
 }
 
 }  // namespace s3d

@@ -1,10 +1,13 @@
 // s3d::TextReader: a text file read line by line or whole, its encoding detected.
 // Copies share the open file and the read position. The file is decoded a chunk of about
-// 64 KiB at a time, so a huge file never sits in memory whole. Undecodable bytes become
-// U+FFFD and reading goes on.
+// 64 KiB at a time, so a huge file never sits in memory whole, and read once: text in plain
+// ASCII decodes alike in every encoding, so the UTF-8 scan that tells the encoding runs
+// only from the first other byte on (read ahead without moving the reading position).
+// Undecodable bytes become U+FFFD and reading goes on.
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "platform/encoding.h"
 #include "platform/string.h"
@@ -26,6 +29,8 @@ class TextReader {
   Optional<String> readLine();
   // Like readLine, into an existing string (no allocation when its capacity suffices).
   bool readLine(String& line);
+  // Like readLine, without a copy: the view stays valid until the next read of any copy.
+  bool readLine(std::u16string_view& line);
   // The rest of the text with every line break as a single LF, without the BOM.
   String readAll();
 

@@ -232,6 +232,44 @@ TEST(TextReaderChunks, CrlfOnEveryByteAroundTheChunkBoundary) {
   }
 }
 
+// The file is read once: plain ASCII decodes alike in every encoding, so the encoding is
+// only decided at the first other byte, however far into the file it comes.
+TEST(TextReaderChunks, TheFirstByteAboveAsciiLateInTheFileDecidesTheEncoding) {
+  const std::u16string name = u"\u982d\u30dc\u30fc\u30f3";  // 頭ボーン
+  const struct {
+    const char* label;
+    std::string bytes;
+    TextEncoding encoding;
+  } cases[] = {
+      {"utf8", s3d::encoding::encodeUTF8(name), TextEncoding::UTF8},
+      {"cp932", s3d::encoding::encodeCP932(name), TextEncoding::CP932},
+  };
+  for (const size_t asciiLines : {1u, 3000u, 30000u}) {
+    std::string head;
+    for (size_t i = 0; i < asciiLines; ++i) head += "\t\t0.125 -3 17\r\n";
+    for (const auto& c : cases) {
+      TempDir dir;
+      const String path = String::FromUTF8(dir.write(c.label, head + c.bytes + "\nend"));
+      EXPECT_EQ(TextReader(path).encoding(), c.encoding) << c.label << " " << asciiLines;
+      TextReader reader(path);
+      std::u16string_view line;
+      for (size_t i = 0; i < asciiLines; ++i) {
+        ASSERT_TRUE(reader.readLine(line));
+        ASSERT_EQ(line, u"\t\t0.125 -3 17") << i;
+      }
+      ASSERT_TRUE(reader.readLine(line));
+      EXPECT_EQ(line, name) << c.label << " " << asciiLines;
+      EXPECT_EQ(reader.encoding(), c.encoding) << c.label;
+      ASSERT_TRUE(reader.readLine(line));
+      EXPECT_EQ(line, u"end");
+      EXPECT_FALSE(reader.readLine(line));
+      TextReader closed(path);
+      closed.close();
+      EXPECT_EQ(closed.encoding(), c.encoding) << c.label;
+    }
+  }
+}
+
 TEST(TextReaderChunks, LineLongerThanSeveralChunks) {
   std::string line;
   while (line.size() < 300 * 1024) line += "\xE9\xA0\xAD" "abc";

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +106,18 @@ double readLinesOnly(const std::string& path, std::vector<s3d::String>& faceSamp
   return seconds;
 }
 
+// The floor of any line reader: the bytes split at line feeds, nothing decoded.
+double splitLinesOnly(const std::string& path) {
+  const Clock::time_point start = Clock::now();
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  std::size_t bytes = 0;
+  while (std::getline(in, line)) bytes += line.size();
+  const double seconds = secondsSince(start);
+  sink = bytes;
+  return seconds;
+}
+
 double parseWithRegex(const std::vector<s3d::String>& lines, std::size_t& bytes) {
   std::size_t corners = 0;
   const Clock::time_point start = Clock::now();
@@ -135,6 +148,7 @@ int run(std::size_t faces) {
   } else {
     std::vector<s3d::String> sample;
     const double linesSeconds = readLinesOnly(path, sample, faces);
+    const double getlineSeconds = splitLinesOnly(path);
     const ChildRead read = readInChild(path);
     std::size_t sampleBytes = 0;
     const double regexSeconds = parseWithRegex(sample, sampleBytes);
@@ -145,6 +159,7 @@ int run(std::size_t faces) {
       std::printf("file.mb %.1f\n", static_cast<double>(model.bytes) / 1e6);
       std::printf("read.mb_per_s %.1f\n", mbPerSecond(model.bytes, read.seconds));
       std::printf("lines.mb_per_s %.1f\n", mbPerSecond(model.bytes, linesSeconds));
+      std::printf("getline.mb_per_s %.1f\n", mbPerSecond(model.bytes, getlineSeconds));
       std::printf("regex.mb_per_s %.2f\n", mbPerSecond(sampleBytes, regexSeconds));
       std::printf("read.peak_rss_mb %.1f\n", read.peakMb);
       std::fflush(stdout);
