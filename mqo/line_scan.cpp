@@ -88,26 +88,27 @@ namespace {
 bool scanPlainDecimal(TextView text, std::size_t& pos, double& value) {
   static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   const std::size_t n = text.size();
-  const bool negative = pos < n && text[pos] == u'-';
-  if (pos < n && (negative || text[pos] == u'+')) ++pos;
+  const char16_t* s = text.data();
+  std::size_t i = pos;
+  const bool negative = i < n && s[i] == u'-';
+  if (i < n && (negative || s[i] == u'+')) ++i;
+  // digits and the fraction's digits in two tight loops; the mantissa may wrap only when
+  // there are too many digits, and then the token is not plain anyway
   std::uint64_t mantissa = 0;
-  int digits = 0;
-  int fraction = 0;
-  bool point = false;
-  bool plain = true;
-  for (; pos < n && !isBlank(text[pos]); ++pos) {
-    const char16_t c = text[pos];
-    if (c >= u'0' && c <= u'9') {
-      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - u'0');
-      fraction += point;
-      plain = plain && ++digits <= 15;
-    } else if (c == u'.' && !point) {
-      point = true;
-    } else {
-      plain = false;
-    }
+  const std::size_t whole = i;
+  for (unsigned d; i < n && (d = static_cast<unsigned>(s[i]) - u'0') < 10; ++i) mantissa = mantissa * 10 + d;
+  std::size_t digits = i - whole;
+  std::size_t fraction = 0;
+  if (i < n && s[i] == u'.') {
+    const std::size_t first = ++i;
+    for (unsigned d; i < n && (d = static_cast<unsigned>(s[i]) - u'0') < 10; ++i) mantissa = mantissa * 10 + d;
+    fraction = i - first;
+    digits += fraction;
   }
-  if (!plain || digits == 0) return false;
+  const bool ended = i == n || isBlank(s[i]);
+  while (i < n && !isBlank(s[i])) ++i;
+  pos = i;
+  if (!ended || digits == 0 || digits > 15) return false;
   value = static_cast<double>(mantissa) / kPow10[fraction];
   if (negative) value = -value;
   return true;

@@ -48,14 +48,17 @@ class PmdSink {
  public:
   explicit PmdSink(s3d::BinaryWriter& writer) : writer_(writer) { buffer_.reserve(kChunk + 512); }
 
+  // each field goes in whole, little-endian
   void u8(int32 v) { buffer_.push_back(static_cast<char>(static_cast<uint8>(v))); }
   void u16(int32 v) {
     const auto x = static_cast<uint16>(v);
-    u8(x & 0xFF);
-    u8(x >> 8);
+    const char bytes[2] = {static_cast<char>(x & 0xFF), static_cast<char>(x >> 8)};
+    buffer_.append(bytes, sizeof bytes);
   }
   void u32(uint32 x) {
-    for (int shift = 0; shift < 32; shift += 8) u8(static_cast<int32>((x >> shift) & 0xFF));
+    const char bytes[4] = {static_cast<char>(x & 0xFF), static_cast<char>((x >> 8) & 0xFF),
+                           static_cast<char>((x >> 16) & 0xFF), static_cast<char>(x >> 24)};
+    buffer_.append(bytes, sizeof bytes);
   }
   void count32(size_t n) { u32(static_cast<uint32>(n)); }
   void f32(double v) { u32(std::bit_cast<uint32>(static_cast<float>(v))); }
