@@ -34,7 +34,7 @@ PmdData buildExportData(const ConvertedModel& model, const ExportOptions& option
 }
 
 bool commitPmdFile(s3d::BinaryWriter& writer, bool allWritten) {
-  // close() would rename the temporary file over the target, so a short write must never reach it
+  // close() would put the new file in the target's place, so a short write must never reach it
   if (!allWritten) {
     writer = s3d::BinaryWriter();
     return false;
