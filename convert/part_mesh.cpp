@@ -1,6 +1,7 @@
 #include "convert/part_mesh.h"
 
 #include "convert/cut_polygon.h"
+#include "platform/memory.h"
 
 namespace vantrel {
 namespace {
@@ -24,8 +25,8 @@ struct CutFaces {
 CutFaces cutFaces(const MqoObject& object, int32 mode) {
   CutFaces cut;
   CutBuffers buffers;
-  cut.starts.reserve(object.faces.size() + 1);
-  cut.triangles.reserve(object.faces.size() * 2);
+  s3d::ReserveLarge(cut.starts, object.faces.size() + 1);
+  s3d::ReserveLarge(cut.triangles, object.faces.size() * 2);
   for (const MqoFace& face : object.faces) {
     cut.starts.push_back(cut.triangles.size());
     cutCorners(object.vertices, face.vertexIndices, mode, buffers, cut.triangles);
@@ -52,7 +53,7 @@ void reserveGroups(Array<IndexGroup>& groups, const MqoObject& object, const Cut
     const size_t triangles = cut.starts[f + 1] - cut.starts[f];
     counts[static_cast<size_t>(m)] += triangles * (rules.reversed(m) ? 6 : 3);
   }
-  for (size_t g = 0; g < groups.size(); ++g) groups[g].indices.reserve(counts[g]);
+  for (size_t g = 0; g < groups.size(); ++g) s3d::ReserveLarge(groups[g].indices, counts[g]);
 }
 
 // Three vertices of its own per triangle. The reversed triangles of double-sided faces
@@ -61,7 +62,7 @@ void reserveGroups(Array<IndexGroup>& groups, const MqoObject& object, const Cut
 bool buildFlat(ModelPart& part, const MqoObject& object, const CutFaces& cut, const FaceRules& rules,
                double scale) {
   Array<MeshVertex>& vertices = part.meshData.vertices;
-  vertices.reserve(cut.triangles.size() * 3);
+  s3d::ReserveLarge(vertices, cut.triangles.size() * 3);
   Array<uint32> front;
   bool anyReversed = false;
   for (size_t f = 0; f < object.faces.size(); ++f) {
@@ -92,10 +93,10 @@ bool buildFlat(ModelPart& part, const MqoObject& object, const CutFaces& cut, co
 void buildSmooth(ModelPart& part, const MqoObject& object, const CutFaces& cut, const FaceRules& rules,
                  double scale) {
   s3d::MeshData& mesh = part.meshData;
-  mesh.vertices.reserve(object.vertices.size());
+  s3d::ReserveLarge(mesh.vertices, object.vertices.size());
   for (const Vec3& v : object.vertices) mesh.vertices.push_back({meshPosition(v, scale), {0, 0, 0}, kMissingUv});
 
-  mesh.indices.reserve(cut.triangles.size() * 3);
+  s3d::ReserveLarge(mesh.indices, cut.triangles.size() * 3);
   for (size_t f = 0; f < object.faces.size(); ++f) {
     const auto& corners = object.faces[f].vertexIndices;
     for (size_t t = cut.starts[f]; t < cut.starts[f + 1]; ++t) {
@@ -159,7 +160,7 @@ void buildPartMesh(ModelPart& part, const MqoObject& object, const Array<MqoMate
   size_t total = 0;
   for (const IndexGroup& g : part.indexGroups) total += g.indices.size();
   mesh.indices.clear();
-  mesh.indices.reserve(total);
+  s3d::ReserveLarge(mesh.indices, total);
   for (IndexGroup& g : part.indexGroups) {
     g.base = static_cast<int32>(mesh.indices.size());
     mesh.indices.insert(mesh.indices.end(), g.indices.begin(), g.indices.end());

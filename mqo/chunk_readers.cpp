@@ -61,10 +61,7 @@ std::size_t reserveFromCount(List& list, TextView count) {
   const int32 hint = s3d::ParseInt(count);
   if (hint <= 0) return 0;
   const std::size_t wanted = list.size() + std::min(static_cast<std::size_t>(hint), kHintCap);
-  if (wanted > list.capacity()) {
-    list.reserve(wanted);
-    s3d::AdviseLargePages(list.data() + list.size(), (list.capacity() - list.size()) * sizeof(list[0]));
-  }
+  s3d::ReserveLarge(list, wanted);
   return wanted;
 }
 

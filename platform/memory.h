@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "platform/types.h"
+
 namespace s3d {
 
 // Asks for large pages under the whole pages of a big block that is about to be filled: the
@@ -10,5 +12,13 @@ namespace s3d {
 // of thousands (each one dear under a hypervisor). Changes nothing else; a no-op where the
 // system has no such hint.
 void AdviseLargePages(void* data, size_t bytes);
+
+// list.reserve(n), the room for the elements to come under large pages.
+template <class T>
+void ReserveLarge(Array<T>& list, size_t n) {
+  if (n <= list.capacity()) return;
+  list.reserve(n);
+  AdviseLargePages(list.data() + list.size(), (list.capacity() - list.size()) * sizeof(T));
+}
 
 }  // namespace s3d

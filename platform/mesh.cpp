@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/memory.h"
+
 namespace s3d {
 namespace {
 
@@ -28,7 +30,9 @@ bool MeshData::computeNormals(const Array<uint32>& triangleIndices) {
   for (const uint32 i : triangleIndices)
     if (i >= vertices.size()) return false;
 
-  Array<D3> sums(vertices.size());
+  Array<D3> sums;
+  ReserveLarge(sums, vertices.size());
+  sums.resize(vertices.size());
   const size_t triangles = triangleIndices.size() / 3;
   for (size_t t = 0; t < triangles; ++t) {
     const uint32 i0 = triangleIndices[3 * t], i1 = triangleIndices[3 * t + 1], i2 = triangleIndices[3 * t + 2];
@@ -66,6 +70,8 @@ bool MeshData::computeNormals(const Array<uint32>& triangleIndices) {
 DynamicMesh::DynamicMesh(const MeshData& data) {
   if (data.vertices.empty() || data.indices.empty()) return;
   auto resource = std::make_shared<MeshResource>();
+  ReserveLarge(resource->data.vertices, data.vertices.size());
+  ReserveLarge(resource->data.indices, data.indices.size());
   resource->data = data;
   resource_ = std::move(resource);
 }

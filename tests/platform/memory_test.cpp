@@ -1,0 +1,37 @@
+// Large-page hints change nothing a program can see but speed.
+#include "platform/memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace {
+
+TEST(ReserveLarge, KeepsTheElementsAndMakesRoom) {
+  for (const size_t n : {size_t{0}, size_t{10}, size_t{3} << 20}) {
+    s3d::Array<std::uint64_t> list = {7, 8, 9};
+    s3d::ReserveLarge(list, n);
+    EXPECT_GE(list.capacity(), n);
+    EXPECT_EQ(list, (s3d::Array<std::uint64_t>{7, 8, 9}));
+    for (size_t i = list.size(); i < n; ++i) list.push_back(i);
+    if (n > 3) {
+      EXPECT_EQ(list.back(), n - 1);
+    }
+  }
+}
+
+TEST(AdviseLargePages, AnyBlockStaysUsable) {
+  s3d::AdviseLargePages(nullptr, 0);
+  s3d::Array<unsigned char> block((size_t{5} << 20) + 3, 1);
+  const struct {
+    size_t offset, bytes;
+  } cases[] = {{0, 1}, {1, block.size() - 1}, {3, (size_t{2} << 20) + 1}, {0, block.size()}};
+  for (const auto& c : cases) {
+    s3d::AdviseLargePages(block.data() + c.offset, c.bytes);
+    block[c.offset] = 2;
+    EXPECT_EQ(block[c.offset], 2);
+    EXPECT_EQ(block.back(), 1);
+  }
+}
+
+}  // namespace
