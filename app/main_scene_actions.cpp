@@ -1,5 +1,7 @@
 #include "app/main_scene.h"
 
+#include <new>
+
 #include <cstdio>
 
 #include "app/message.h"
@@ -62,12 +64,19 @@ void MainScene::loadModel(const String& path) {
   switch (loaded.status) {
     case LoadStatus::cannotOpen: postMessage(*data, u"オープンに失敗しました"); return;
     case LoadStatus::notMqoDocument: postMessage(*data, u"ロードに失敗しました"); return;
+    case LoadStatus::outOfMemory: postFailure(*data, loaded.reason); return;
     case LoadStatus::loaded: break;
   }
-  PreviewModel preview = model.buildPreview();
-  preview.modelIndex = static_cast<uint32>(data->models.size());
-  data->models.push_back(model);
-  data->previews.push_back(preview);
+  try {
+    PreviewModel preview = model.buildPreview();
+    preview.modelIndex = static_cast<uint32>(data->models.size());
+    data->models.push_back(model);
+    data->previews.push_back(preview);
+  } catch (const std::bad_alloc&) {
+    clearModels();
+    postFailure(*data, notEnoughMemory(u"load " + path));
+    return;
+  }
   postMessage(*data, u"表示しました");
   postWarnings(*data, loaded.warnings);
   for (const MqoLight& light : document.scene.dirlights) s3d::SetLight(0, lightFromMqo(light));

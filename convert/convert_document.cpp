@@ -58,10 +58,13 @@ s3d::DynamicTexture loadMaterialTexture(const MqoMaterial& material, const Strin
       if (!texture.isEmpty()) return texture;
     }
   }
-  return s3d::DynamicTexture(32, 32, s3d::Color(255, 255, 255, 255));
+  return plainTexture();
 }
 
-bool ConvertedModel::convertDocument(const MqoDocument& document, double scale, const Array<String>& options) {
+s3d::DynamicTexture plainTexture() { return s3d::DynamicTexture(32, 32, s3d::Color(255, 255, 255, 255)); }
+
+bool ConvertedModel::convertDocument(const MqoDocument& document, double scale, const Array<String>& options,
+                                     TextureImages images) {
   clear();
   const ConvertOptions opts = parseConvertOptions(options);
   path = document.path;
@@ -69,9 +72,10 @@ bool ConvertedModel::convertDocument(const MqoDocument& document, double scale, 
 
   materials.reserve(document.materials.size());
   textures.reserve(document.materials.size());
+  const s3d::DynamicTexture plain = images == TextureImages::skipped ? plainTexture() : s3d::DynamicTexture();
   for (const MqoMaterial& material : document.materials) {
     materials.push_back(makeModelMaterial(material));
-    textures.push_back(loadMaterialTexture(material, textureFolder));
+    textures.push_back(images == TextureImages::skipped ? plain : loadMaterialTexture(material, textureFolder));
   }
 
   // the last part seen at each depth: the parent of the next part one level deeper

@@ -22,6 +22,9 @@ ModelMaterial makeModelMaterial(const MqoMaterial& material);
 // textureFolder is the MQO file's folder with its trailing "/".
 String textureImagePath(const String& textureFolder, const String& name);
 
+// The 32 x 32 opaque white texture of a material without an image.
+s3d::DynamicTexture plainTexture();
+
 // The texture of a material; 32 x 32 opaque white when it names none or its image
 // cannot be read.
 s3d::DynamicTexture loadMaterialTexture(const MqoMaterial& material, const String& textureFolder);

@@ -63,6 +63,10 @@ struct alignas(16) ModelPart : ModelNode {
   s3d::MeshData meshData;
 };
 
+// Whether a conversion decodes the materials' texture images: the preview draws them, while a PMD
+// file stores only their names, so a conversion for export alone skips them.
+enum class TextureImages { decoded, skipped };
+
 struct ConvertedModel {
   Array<ModelMaterial> materials;
   Array<s3d::DynamicTexture> textures;  // one per material
@@ -80,8 +84,10 @@ struct ConvertedModel {
     path.clear();
   }
 
-  // Always true. Options: "addFaceForDouble", "cut" followed by the cutting mode.
-  bool convertDocument(const MqoDocument& document, double scale, const Array<String>& options);
+  // Always true. Options: "addFaceForDouble", "cut" followed by the cutting mode. With images
+  // skipped, no image file is opened and every material gets the plain white texture.
+  bool convertDocument(const MqoDocument& document, double scale, const Array<String>& options,
+                       TextureImages images = TextureImages::decoded);
   // Computes every part's bindPosition and bindRotation; true.
   bool updateWorldTransforms();
   // Fills a fresh PmdData; always true.

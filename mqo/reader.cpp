@@ -1,6 +1,8 @@
 // The document loop, the Thumbnail, Material and MaterialEx2 chunks, and the final merge.
 #include "mqo/reader.h"
 
+#include <new>
+
 #include "mqo/line_parsers.h"
 #include "platform/parse.h"
 
@@ -116,6 +118,8 @@ bool readMqoDocument(MqoDocument& document, s3d::TextReader reader) {
     }
     mergeMaterialExs(document);
     return true;
+  } catch (const std::bad_alloc&) {
+    throw;  // running out of memory says nothing about the file: the caller tells it apart
   } catch (...) {
     return false;
   }

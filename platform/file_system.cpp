@@ -194,39 +194,50 @@ bool SameFile(const String& written, const String& read) {
   return !writtenExists && canonicalMissing(written) == canonicalMissing(read);
 }
 
-FileBytes ReadFile(const String& path, uint64 maxBytes) {
-  FileBytes result;
+OpenedFile OpenRegularFile(const String& path) {
+  OpenedFile opened;
   const Optional<String> real = Resolve(path);
   if (!real) {
-    result.error = ReadError::missing;
-    return result;
+    opened.error = ReadError::missing;
+    return opened;
   }
   // O_NONBLOCK: opening a FIFO with no writer must not wait for one
   const int fd = ::open(real->toNative().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
-    result.error = errno == ENOENT ? ReadError::missing : ReadError::cannotRead;
+    opened.error = errno == ENOENT ? ReadError::missing : ReadError::cannotRead;
+    return opened;
+  }
+  struct stat st {};
+  const bool known = ::fstat(fd, &st) == 0;
+  if (!known || !S_ISREG(st.st_mode)) {
+    opened.error = known ? ReadError::notRegularFile : ReadError::cannotRead;
+    ::close(fd);
+    return opened;
+  }
+  opened.fd = fd;
+  opened.size = static_cast<uint64>(st.st_size);
+  return opened;
+}
+
+FileBytes ReadFile(const String& path, uint64 maxBytes) {
+  FileBytes result;
+  const OpenedFile opened = OpenRegularFile(path);
+  if (opened.fd < 0) {
+    result.error = opened.error;
     return result;
   }
+  const int fd = opened.fd;
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    result.error = ReadError::cannotRead;
-    return result;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    result.error = ReadError::notRegularFile;
-    return result;
-  }
-  if (static_cast<uint64>(st.st_size) > maxBytes) {
+  if (opened.size > maxBytes) {
     result.error = ReadError::tooLarge;
     return result;
   }
   try {
     std::string bytes;
-    bytes.reserve(static_cast<size_t>(st.st_size));
+    bytes.reserve(static_cast<size_t>(opened.size));
     char block[64 * 1024];
     for (;;) {
       const ssize_t n = ::read(fd, block, sizeof block);

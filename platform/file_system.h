@@ -32,6 +32,19 @@ struct FileBytes {
   ReadError error = ReadError::none;
 };
 
+// A file opened for reading by OpenRegularFile: the descriptor (the caller closes it) and its
+// size, or the error with fd -1.
+struct OpenedFile {
+  int fd = -1;
+  uint64 size = 0;
+  ReadError error = ReadError::none;
+};
+
+// Opens the regular file that path names (found as Resolve finds it) for reading. Whether it is
+// a regular file is decided on the opened descriptor, opened without blocking, so a FIFO or a
+// device is refused and never waited on or read.
+OpenedFile OpenRegularFile(const String& path);
+
 // The whole content of the regular file that path names (found as Resolve finds it), when it
 // holds at most maxBytes. Whether it is a regular file is decided on the opened descriptor,
 // opened without blocking, so a FIFO or a device is refused and never waited on or read.

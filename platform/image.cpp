@@ -9,10 +9,13 @@
 
 namespace s3d {
 
+static_assert(kMaxImageFileBytes <= static_cast<uint64>(std::numeric_limits<int>::max()), "stb_image takes an int size");
+
 // stb_image picks the decoder by the bytes, not by the file's extension.
 Image::Image(const String& path) {
-  const Optional<std::string> bytes = FileSystem::ReadBytes(path);
-  if (!bytes || bytes->empty() || bytes->size() > static_cast<size_t>(std::numeric_limits<int>::max())) return;
+  const FileSystem::FileBytes file = FileSystem::ReadFile(path, kMaxImageFileBytes);
+  const Optional<std::string>& bytes = file.bytes;
+  if (!bytes || bytes->empty()) return;
   int w = 0, h = 0, channels = 0;
   std::unique_ptr<stbi_uc, void (*)(void*)> data(
       stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes->data()), static_cast<int>(bytes->size()), &w, &h,

@@ -7,10 +7,15 @@
 
 namespace s3d {
 
+// A larger image file is not read: no texture needs more, and a name such as "/dev/zero" or a
+// huge file must not take the machine's memory.
+constexpr uint64 kMaxImageFileBytes = 256ull * 1024 * 1024;
+
 class Image {
  public:
   Image() = default;
-  // The path is resolved like FileSystem::Exists (either separator, case-insensitive fallback).
+  // The path is resolved like FileSystem::Exists (either separator, case-insensitive fallback);
+  // only a regular file of at most kMaxImageFileBytes is read.
   explicit Image(const String& path);
   Image(int32 width, int32 height, Color fill);
 

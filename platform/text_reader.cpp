@@ -1,7 +1,5 @@
 #include "platform/text_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -144,55 +142,18 @@ struct TextReader::State {
 
 bool TextReader::open(const String& path) {
   state_.reset();
-  String real = path;
-  if (const Optional<String> found = FileSystem::Resolve(path)) real = *found;
-  const std::string native = real.toNative();
-  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  const FileSystem::OpenedFile opened = FileSystem::OpenRegularFile(path);
+  openError_ = opened.error;
+  if (opened.fd < 0) return false;
   auto state = std::make_shared<State>();
-  state->fd = fd;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return false;
-
-  if (S_ISREG(st.st_mode)) {
-    // a BOM decides at once; otherwise the scan waits for the first byte that is not ASCII
-    state->readMore(kChunkBytes);
-    bool bom = false;
-    const encoding::TextEncoding fromBom = encoding::detectBOM(state->raw, &bom);
-    state->enc = fromBom;
-    state->decided = bom;
-    if (bom) state->raw.erase(0, std::min(encoding::bomLength(fromBom), state->raw.size()));
-    state->isOpen = true;
-    state_ = std::move(state);
-    return true;
-  }
-
-  // the encoding is decided by the whole file, which is kept whole: it cannot be read twice
-  std::string head;
-  encoding::LaxUTF8Scanner scanner;
-  bool seekable = S_ISREG(st.st_mode);
-  std::string block(kScanBytes, '\0');
-  std::string whole;  // a file that cannot be read twice (a pipe) is kept whole
-  for (;;) {
-    const ssize_t r = readSome(fd, block.data(), block.size());
-    if (r < 0) return false;
-    if (r == 0) break;
-    const std::string_view got(block.data(), static_cast<size_t>(r));
-    if (head.size() < 3) head.append(got.substr(0, 3 - head.size()));
-    if (!seekable) whole.append(got);
-    if (!scanner.feed(got) && seekable && head.size() >= 3) break;
-  }
+  state->fd = opened.fd;
+  // a BOM decides at once; otherwise the scan waits for the first byte that is not ASCII
+  state->readMore(kChunkBytes);
   bool bom = false;
-  const encoding::TextEncoding fromBom = encoding::detectBOM(head, &bom);
-  state->enc = bom ? fromBom : (scanner.ok() ? encoding::TextEncoding::UTF8 : encoding::TextEncoding::CP932);
-  const size_t skip = encoding::bomLength(state->enc);
-  if (seekable) {
-    if (::lseek(fd, static_cast<off_t>(skip), SEEK_SET) < 0) return false;
-  } else {
-    state->raw = whole.substr(std::min(skip, whole.size()));
-    state->rawEnd = true;
-    state->closeFile();
-  }
+  const encoding::TextEncoding fromBom = encoding::detectBOM(state->raw, &bom);
+  state->enc = fromBom;
+  state->decided = bom;
+  if (bom) state->raw.erase(0, std::min(encoding::bomLength(fromBom), state->raw.size()));
   state->isOpen = true;
   state_ = std::move(state);
   return true;

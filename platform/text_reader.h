@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/encoding.h"
+#include "platform/file_system.h"
 #include "platform/string.h"
 
 namespace s3d {
@@ -19,8 +20,11 @@ class TextReader {
   TextReader() = default;
   explicit TextReader(const String& path) { open(path); }
 
-  // Opens the file; the encoding comes from a BOM, else the UTF-8 scan, else code page 932.
+  // Opens the file, when it is a regular file (a FIFO or a device is refused without waiting
+  // on it); the encoding comes from a BOM, else the UTF-8 scan, else code page 932.
   bool open(const String& path);
+  // Why the last open failed; none after one that succeeded.
+  FileSystem::ReadError openError() const { return openError_; }
   bool isOpened() const;
   // Closes the shared file: every copy sees it closed.
   void close();
@@ -39,6 +43,7 @@ class TextReader {
  private:
   struct State;
   std::shared_ptr<State> state_;
+  FileSystem::ReadError openError_ = FileSystem::ReadError::none;
 };
 
 }  // namespace s3d

@@ -1,6 +1,8 @@
 // The export's steps: build, tip bones, side files, limits, write.
 #include "pmd/export.h"
 
+#include <new>
+
 #include "platform/binary_writer.h"
 #include "platform/file_system.h"
 #include "pmd/build.h"
@@ -17,14 +19,19 @@ String exportBasePath(const String& modelPath) {
 
 PreparedExport prepareExport(const ConvertedModel& model, const ExportOptions& options) {
   PreparedExport prepared;
-  prepared.modelPath = model.path;
-  PmdData& pmd = prepared.pmd;
-  model.buildPmdData(pmd);
-  markTipBones(pmd);
-  applySideFiles(prepared, exportBasePath(model.path), options);
-  if (!prepared.failure) {
-    const Array<Notice> textures = textureNameWarnings(pmd);
-    prepared.warnings.insert(prepared.warnings.end(), textures.begin(), textures.end());
+  try {
+    prepared.modelPath = model.path;
+    PmdData& pmd = prepared.pmd;
+    model.buildPmdData(pmd);
+    markTipBones(pmd);
+    applySideFiles(prepared, exportBasePath(model.path), options);
+    if (!prepared.failure) {
+      const Array<Notice> textures = textureNameWarnings(pmd);
+      prepared.warnings.insert(prepared.warnings.end(), textures.begin(), textures.end());
+    }
+  } catch (const std::bad_alloc&) {
+    prepared = PreparedExport();
+    prepared.failure = notEnoughMemory(u"export " + model.path);
   }
   return prepared;
 }
@@ -58,14 +65,20 @@ PmdWriteResult writePmdFile(const PmdData& pmd, const String& path) {
     result.reason = *beyond;
     return result;
   }
-  s3d::BinaryWriter writer;
-  if (!writer.openReplacing(path)) {
-    result.reason = {u"cannot write " + path + u": cannot create the file", u"ファイルを作れません"};
-    return result;
-  }
-  const bool allWritten = writePmd(pmd, writer);
-  if (!commitPmdFile(writer, allWritten)) {
-    result.reason = {u"cannot write " + path, u"書き込めません"};
+  try {
+    // the writer is released unclosed when memory runs out: the target stays as it was
+    s3d::BinaryWriter writer;
+    if (!writer.openReplacing(path)) {
+      result.reason = {u"cannot write " + path + u": cannot create the file", u"ファイルを作れません"};
+      return result;
+    }
+    const bool allWritten = writePmd(pmd, writer);
+    if (!commitPmdFile(writer, allWritten)) {
+      result.reason = {u"cannot write " + path, u"書き込めません"};
+      return result;
+    }
+  } catch (const std::bad_alloc&) {
+    result.reason = notEnoughMemory(u"write " + path);
     return result;
   }
   result.written = true;

@@ -1,7 +1,10 @@
 // The limits that the PMD file's counts and field widths set.
 #include "pmd/limits.h"
 
+#include <cmath>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "platform/parse.h"
 
@@ -39,6 +42,25 @@ struct LimitCheck {
                     w.japanese + u" の " + String(what) + u" " + decimal(value) + u" がPMDの範囲 0〜" + decimal(max) +
                         u" を超えています"};
   }
+
+  // "vertex 12: position is not finite": a float field of the file holding infinity or NaN,
+  // also when a finite double is beyond the float range and so becomes infinity as written
+  template <class Where>
+  void finite(std::initializer_list<double> values, Where&& where, std::u16string_view what) {
+    if (failed()) return;
+    for (double v : values) {
+      if (std::isfinite(static_cast<float>(v))) continue;
+      const Notice w = where();
+      reason = Notice{w.english + u": " + String(what) + u" is not finite",
+                      w.japanese + u" の " + String(what) + u" が有限の数ではありません"};
+      return;
+    }
+  }
+
+  template <class Where>
+  void finite(const Vec3& v, Where&& where, std::u16string_view what) {
+    finite({v.x, v.y, v.z}, where, what);
+  }
 };
 
 Notice item(std::u16string_view kind, std::u16string_view kindJa, size_t index) {
@@ -60,6 +82,9 @@ void checkVertices(LimitCheck& c, const PmdData& pmd) {
     c.field(v.bone1, kMaxU16, where, u"bone1");
     c.field(v.weight, kMaxU8, where, u"weight");
     c.field(v.edge, kMaxU8, where, u"edge");
+    c.finite(v.position, where, u"position");
+    c.finite(v.normal, where, u"normal");
+    c.finite({v.uv.x, v.uv.y}, where, u"uv");
   }
   for (size_t i = 0; i < pmd.indices.size() && !c.failed(); ++i) {
     const int32 index = pmd.indices[i];
@@ -77,6 +102,10 @@ void checkMaterials(LimitCheck& c, const PmdData& pmd) {
     const auto where = [&] { return item(u"material", u"材質", i); };
     c.field(m.toon, kMaxU8, where, u"toon");
     c.field(m.edge, kMaxU8, where, u"edge");
+    c.finite({m.diffuse.r, m.diffuse.g, m.diffuse.b, m.diffuse.a}, where, u"diffuse");
+    c.finite({m.power}, where, u"power");
+    c.finite({m.specular.r, m.specular.g, m.specular.b}, where, u"specular");
+    c.finite({m.ambient.r, m.ambient.g, m.ambient.b}, where, u"ambient");
   }
 }
 
@@ -90,6 +119,7 @@ void checkBones(LimitCheck& c, const PmdData& pmd) {
     c.field(b.tail, kMaxU16, where, u"tail");
     c.field(b.type, kMaxU8, where, u"type");
     c.field(b.ikParent, kMaxU16, where, u"rot-parent or rot-percentage");
+    c.finite(b.head, where, u"head");
   }
 }
 
@@ -101,6 +131,7 @@ void checkIks(LimitCheck& c, const PmdData& pmd) {
     c.field(ik.bone, kMaxU16, where, u"bone");
     c.field(ik.target, kMaxU16, where, u"target");
     c.field(ik.iterations, kMaxU16, where, u"iterations");
+    c.finite({ik.control}, where, u"control");
     if (!c.failed() && ik.children.size() > kMaxU8) {
       const Notice w = where();
       c.reason = Notice{w.english + u" has more than 255 bones (" + decimal(ik.children.size()) + u")",
@@ -113,9 +144,11 @@ void checkIks(LimitCheck& c, const PmdData& pmd) {
 void checkMorphs(LimitCheck& c, const PmdData& pmd) {
   // the morph display list's count is one byte
   c.count(pmd.morphs.size(), kMaxU8, u"morphs", u"表情");
-  for (size_t i = 0; i < pmd.morphs.size() && !c.failed(); ++i)
-    c.field(
-        pmd.morphs[i].type, kMaxU8, [&] { return namedItem(u"morph", u"表情", i, pmd.morphs[i].name); }, u"type");
+  for (size_t i = 0; i < pmd.morphs.size() && !c.failed(); ++i) {
+    const auto where = [&] { return namedItem(u"morph", u"表情", i, pmd.morphs[i].name); };
+    c.field(pmd.morphs[i].type, kMaxU8, where, u"type");
+    for (const Vec3& offset : pmd.morphs[i].offsets) c.finite(offset, where, u"offset");
+  }
 }
 
 void checkFrames(LimitCheck& c, const PmdData& pmd) {
@@ -135,6 +168,26 @@ void checkRigidBodies(LimitCheck& c, const PmdData& pmd) {
     c.field(r.mask, kMaxU16, where, u"mask");
     c.field(r.shape, kMaxU8, where, u"shape");
     c.field(r.mode, kMaxU8, where, u"calc");
+    c.finite(r.size, where, u"size");
+    c.finite(r.position, where, u"position");
+    c.finite(r.rotation, where, u"rotation");
+    c.finite({r.mass}, where, u"weight");
+    c.finite({r.linearDamping}, where, u"movAttenuation");
+    c.finite({r.angularDamping}, where, u"rotAttenuation");
+    c.finite({r.restitution}, where, u"reflection");
+    c.finite({r.friction}, where, u"friction");
+  }
+}
+
+void checkJoints(LimitCheck& c, const PmdData& pmd) {
+  for (size_t i = 0; i < pmd.joints.size() && !c.failed(); ++i) {
+    const PmdJoint& j = pmd.joints[i];
+    const auto where = [&] { return namedItem(u"joint", u"ジョイント", i, j.name); };
+    const std::pair<const Vec3*, std::u16string_view> fields[] = {
+        {&j.position, u"position"},       {&j.rotation, u"rotation"},       {&j.moveMin, u"moveMin"},
+        {&j.moveMax, u"moveMax"},         {&j.rotationMin, u"rotationMin"}, {&j.rotationMax, u"rotationMax"},
+        {&j.springMove, u"springMove"},   {&j.springRotation, u"springRotation"}};
+    for (const auto& [value, what] : fields) c.finite(*value, where, what);
   }
 }
 
@@ -149,6 +202,7 @@ Optional<Notice> checkPmdLimits(const PmdData& pmd) {
   checkMorphs(c, pmd);
   checkFrames(c, pmd);
   checkRigidBodies(c, pmd);
+  checkJoints(c, pmd);
   return c.reason;
 }
 

@@ -1,8 +1,11 @@
 // The load's steps: open, read, options, convert.
 #include "pmd/load_model.h"
 
+#include <new>
+
 #include "convert/left_out.h"
 #include "mqo/reader.h"
+#include "platform/file_system.h"
 #include "platform/parse.h"
 #include "platform/text_reader.h"
 
@@ -50,25 +53,52 @@ Array<String> conversionOptions(const LoadOptions& options) {
   return list;
 }
 
+namespace {
+
+// "cannot open /dev/zero: not a regular file"; a missing or unreadable file says no more
+String cannotOpen(const String& path, s3d::FileSystem::ReadError why) {
+  if (why != s3d::FileSystem::ReadError::notRegularFile) return u"cannot open " + path;
+  return u"cannot open " + path + u": " + String::FromUTF8(s3d::FileSystem::Describe(why));
+}
+
+// clear() keeps the lists' memory; swapping with empty ones gives it back
+void releaseMemory(MqoDocument& document) {
+  document.clear();
+  Array<MqoMaterial>().swap(document.materials);
+  Array<MqoMaterialEx>().swap(document.materialExs);
+  Array<MqoObject>().swap(document.objects);
+}
+
+}  // namespace
+
 LoadResult loadConvertedModel(const String& path, const LoadOptions& options, ConvertedModel& model,
                               MqoDocument& document) {
   LoadResult result;
-  s3d::TextReader reader(path);
-  if (!reader.isOpened()) {
-    result.status = LoadStatus::cannotOpen;
-    result.reason = {u"cannot open " + path, u"ファイルを開けません"};
-    return result;
+  try {
+    s3d::TextReader reader(path);
+    if (!reader.isOpened()) {
+      result.status = LoadStatus::cannotOpen;
+      result.reason = {cannotOpen(path, reader.openError()), u"ファイルを開けません"};
+      return result;
+    }
+    document.clear();
+    document.path = path;
+    if (!readMqoDocument(document, reader)) {
+      result.status = LoadStatus::notMqoDocument;
+      result.reason = {path + u" is not an MQO document", u"MQOファイルではありません"};
+      return result;
+    }
+    model.convertDocument(document, options.scale, conversionOptions(options), options.textureImages);
+    result.status = LoadStatus::loaded;
+    result.warnings = loadWarnings(document);
+  } catch (const std::bad_alloc&) {
+    // what was read goes first, so that there is memory left to say so
+    releaseMemory(document);
+    model = ConvertedModel();
+    result = LoadResult();
+    result.status = LoadStatus::outOfMemory;
+    result.reason = notEnoughMemory(u"load " + path);
   }
-  document.clear();
-  document.path = path;
-  if (!readMqoDocument(document, reader)) {
-    result.status = LoadStatus::notMqoDocument;
-    result.reason = {path + u" is not an MQO document", u"MQOファイルではありません"};
-    return result;
-  }
-  model.convertDocument(document, options.scale, conversionOptions(options));
-  result.status = LoadStatus::loaded;
-  result.warnings = loadWarnings(document);
   return result;
 }
 

@@ -12,12 +12,13 @@ struct LoadOptions {
   double scale = 0.125;
   int32 cutting = 2;  // 0 simple, 1 fan, 2 projection
   bool doubleSided = false;
+  TextureImages textureImages = TextureImages::decoded;  // vantrel-convert skips them
 };
 
 // "addFaceForDouble" first when double-sided, then "cut" + the mode in two digits.
 Array<String> conversionOptions(const LoadOptions& options);
 
-enum class LoadStatus { loaded, cannotOpen, notMqoDocument };
+enum class LoadStatus { loaded, cannotOpen, notMqoDocument, outOfMemory };
 
 struct LoadResult {
   LoadStatus status = LoadStatus::cannotOpen;
@@ -26,7 +27,8 @@ struct LoadResult {
 };
 
 // Opens the file, reads it into document (a fresh one; its path set to path) and converts it
-// into model. document keeps what was read (the application takes its lights from it).
+// into model. document keeps what was read (the application takes its lights from it). When
+// memory runs out, both are emptied and the status says so.
 LoadResult loadConvertedModel(const String& path, const LoadOptions& options, ConvertedModel& model,
                               MqoDocument& document);
 

@@ -27,4 +27,7 @@ inline String popupQuote(const String& name) {
   return u"\"" + String(std::u16string_view(name).substr(0, cut)) + u"…\"";
 }
 
+// "not enough memory to " + what: a std::bad_alloc while loading, converting or exporting.
+inline Notice notEnoughMemory(const String& what) { return {u"not enough memory to " + what, u"メモリが足りません"}; }
+
 }  // namespace vantrel

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -45,6 +46,10 @@ class TextureLookup : public testing::Test {
     writeBmp(models / "both.bmp", 7);
     writeBmp(models / "Texture" / "both.bmp", 8);
     std::ofstream(models / "broken.png", std::ios::binary) << "not an image at all";
+    ASSERT_EQ(mkfifo((models / "fifo.bmp").c_str(), 0600), 0);
+    // a real image followed by zeros, one byte over the size an image may have (sparse)
+    writeBmp(models / "huge.bmp", 9);
+    fs::resize_file(models / "huge.bmp", s3d::kMaxImageFileBytes + 1);
   }
   static void TearDownTestSuite() { fs::remove_all(root_); }
 
@@ -72,6 +77,9 @@ TEST_F(TextureLookup, EachCandidateFindsItsFile) {
       {"broken.png", 32},
       {"C:/t/a.png", 32},
       {"", 32},  // names the folder itself
+      {"fifo.bmp", 32},  // never waited on
+      {"..\\..\\..\\..\\..\\..\\..\\..\\..\\dev\\zero", 32},  // never read until memory runs out
+      {"huge.bmp", 32},
   };
   MqoDocument document;
   document.path = mqoPath();
@@ -94,6 +102,22 @@ TEST_F(TextureLookup, EachCandidateFindsItsFile) {
   ASSERT_EQ(white.width(), 32);
   ASSERT_EQ(white.height(), 32);
   for (const s3d::Color& c : white.resource()->image.pixels()) ASSERT_EQ(c, s3d::Color(255, 255, 255, 255));
+}
+
+// the conversion for a PMD file alone opens no image
+TEST_F(TextureLookup, SkippedImagesGiveEveryMaterialTheWhiteTexture) {
+  MqoDocument document;
+  document.path = mqoPath();
+  for (const char* name : {"beside.bmp", "fifo.bmp"}) {
+    MqoMaterial m;
+    m.tex = String::FromUTF8(name);
+    document.materials.push_back(m);
+  }
+  ConvertedModel model;
+  ASSERT_TRUE(model.convertDocument(document, 1.0, {}, TextureImages::skipped));
+  ASSERT_EQ(model.textures.size(), 2u);
+  for (const s3d::DynamicTexture& texture : model.textures) EXPECT_EQ(texture.width(), 32);
+  EXPECT_EQ(model.materials[0].texture, u"beside.bmp");
 }
 
 TEST(TextureImagePath, DriveLetterNamesAreTakenAsWritten) {

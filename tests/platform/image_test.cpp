@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -137,6 +139,21 @@ TEST(Image, EmptyWhenUnreadableOrUndecodable) {
   const Image image(dir.str("missing.png"));
   EXPECT_EQ(image.width(), 0);
   EXPECT_EQ(image.height(), 0);
+}
+
+// a texture name such as "..\\..\\dev\\zero" must not read a device until memory runs out
+TEST(Image, OnlyRegularFilesWithinTheLimitAreRead) {
+  TempDir dir;
+  const std::string bmp = bmp24(3, 2, pattern());
+  ASSERT_EQ(::mkfifo(dir.file("fifo.bmp").c_str(), 0600), 0);
+  // a valid image followed by zeros up to one byte over the limit, as a sparse file
+  const std::string huge = dir.write("huge.bmp", bmp);
+  std::filesystem::resize_file(huge, s3d::kMaxImageFileBytes + 1);
+
+  EXPECT_TRUE(Image(u"/dev/zero").isEmpty());
+  EXPECT_TRUE(Image(dir.str("fifo.bmp")).isEmpty());
+  EXPECT_TRUE(Image(String::FromUTF8(huge)).isEmpty());
+  expectPixels(Image(String::FromUTF8(dir.write("small.bmp", bmp))), 3, 2, pattern(), 0);
 }
 
 TEST(Image, Filled) {

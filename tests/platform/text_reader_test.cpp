@@ -1,6 +1,7 @@
 #include "platform/text_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -119,6 +120,30 @@ TEST(TextReaderOpen, MissingFileOrFolderDoesNotOpen) {
   TextReader unopened;
   EXPECT_FALSE(unopened.isOpened());
   EXPECT_FALSE(unopened.readLine().has_value());
+}
+
+// a device or a FIFO is refused on its opened descriptor: /dev/zero is never read, and a FIFO
+// without a writer never waited on
+TEST(TextReaderOpen, OnlyRegularFilesOpen) {
+  using s3d::FileSystem::ReadError;
+  TempDir dir;
+  dir.write("model.mqo", "Metasequoia Document\n");
+  ASSERT_EQ(::mkfifo(dir.file("fifo.mqo").c_str(), 0600), 0);
+  const struct {
+    String path;
+    ReadError error;
+  } cases[] = {
+      {dir.str("model.mqo"), ReadError::none},
+      {dir.str("nothing.mqo"), ReadError::missing},
+      {dir.str(), ReadError::notRegularFile},
+      {dir.str("fifo.mqo"), ReadError::notRegularFile},
+      {u"/dev/zero", ReadError::notRegularFile},
+  };
+  for (const auto& c : cases) {
+    const TextReader reader(c.path);
+    EXPECT_EQ(reader.isOpened(), c.error == ReadError::none) << c.path.toUTF8();
+    EXPECT_EQ(reader.openError(), c.error) << c.path.toUTF8();
+  }
 }
 
 TEST(TextReaderOpen, FindsFilesWithBackslashesAndOtherLetterCase) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include "tests/pmd/model_builders.h"
 
@@ -30,6 +31,23 @@ struct LimitCase {
   std::function<void(PmdData&)> change;
   const char* reason;  // empty: still fits
 };
+
+// Each case's change to smallModel() gives a reason holding the case's text, or none.
+template <size_t N>
+void expectEnglishReasons(const LimitCase (&cases)[N]) {
+  for (const LimitCase& c : cases) {
+    PmdData pmd = smallModel();
+    c.change(pmd);
+    const Optional<Notice> reason = checkPmdLimits(pmd);
+    if (*c.reason == '\0') {
+      EXPECT_FALSE(reason.has_value()) << c.what << ": " << reason->english.toUTF8();
+    } else {
+      ASSERT_TRUE(reason.has_value()) << c.what;
+      EXPECT_NE(reason->english.toUTF8().find(c.reason), std::string::npos) << c.what << ": " << reason->english.toUTF8();
+      EXPECT_FALSE(reason->japanese.empty()) << c.what;
+    }
+  }
+}
 
 TEST(CheckPmdLimits, RefusesWhatTheFileCannotHold) {
   const LimitCase cases[] = {
@@ -74,17 +92,38 @@ TEST(CheckPmdLimits, RefusesWhatTheFileCannotHold) {
       {"shape -1", [](PmdData& p) { p.rigidBodies[0].shape = -1; }, "shape -1"},
       {"calc 300", [](PmdData& p) { p.rigidBodies[0].mode = 300; }, "calc 300"},
   };
-  for (const LimitCase& c : cases) {
-    PmdData pmd = smallModel();
-    c.change(pmd);
-    const Optional<Notice> reason = checkPmdLimits(pmd);
-    if (*c.reason == '\0') {
-      EXPECT_FALSE(reason.has_value()) << c.what << ": " << reason->english.toUTF8();
-    } else {
-      ASSERT_TRUE(reason.has_value()) << c.what;
-      EXPECT_NE(reason->english.toUTF8().find(c.reason), std::string::npos) << c.what << ": " << reason->english.toUTF8();
-    }
-  }
+  expectEnglishReasons(cases);
+}
+
+// Infinity or NaN in a float field makes viewers draw nothing; a double beyond the float range
+// would be written as infinity as well.
+TEST(CheckPmdLimits, RefusesFloatFieldsThatAreNotFinite) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const LimitCase cases[] = {
+      {"largest float", [](PmdData& p) { p.vertices[2].position.x = std::numeric_limits<float>::max(); }, ""},
+      {"infinite position", [=](PmdData& p) { p.vertices[2].position.y = inf; }, "vertex 2: position is not finite"},
+      {"beyond the float range", [](PmdData& p) { p.vertices[2].position.z = -1e39; },
+       "vertex 2: position is not finite"},
+      {"NaN normal", [=](PmdData& p) { p.vertices[1].normal.x = nan; }, "vertex 1: normal is not finite"},
+      {"NaN uv", [=](PmdData& p) { p.vertices[0].uv.y = nan; }, "vertex 0: uv is not finite"},
+      {"diffuse alpha", [=](PmdData& p) { p.materials[0].diffuse.a = nan; }, "material 0: diffuse is not finite"},
+      {"power", [=](PmdData& p) { p.materials[0].power = inf; }, "material 0: power is not finite"},
+      {"bone head", [=](PmdData& p) { p.bones[1].head.x = -inf; }, "bone 1 (arm): head is not finite"},
+      {"IK control", [](PmdData& p) { p.iks[0].control = std::numeric_limits<float>::infinity(); },
+       "IK chain 0: control is not finite"},
+      {"morph offset", [=](PmdData& p) { p.morphs.push_back({u"m", u"m", 0, {0}, {{0, nan, 0}}}); },
+       "morph 0 (m): offset is not finite"},
+      {"rigid body weight", [=](PmdData& p) { p.rigidBodies[0].mass = nan; }, "rigid body 0 (): weight is not finite"},
+      {"joint spring",
+       [=](PmdData& p) {
+         p.joints.resize(1);
+         p.joints[0].name = u"j";
+         p.joints[0].springRotation.z = inf;
+       },
+       "joint 0 (j): springRotation is not finite"},
+  };
+  expectEnglishReasons(cases);
 }
 
 // The application shows the reason in Japanese under "失敗しました".

@@ -2,8 +2,10 @@
 // export steps of the application and the panels' initial choices as defaults.
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "convert/converted_model.h"
 #include "mqo/document.h"
@@ -108,16 +110,12 @@ int parseArguments(int argc, char** argv, Arguments& args, bool& helpShown) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Arguments args;
-  bool helpShown = false;
-  if (const int code = parseArguments(argc, argv, args, helpShown); code != 0 || helpShown) return code;
-
+int convert(Arguments args) {
   const String input = String::FromNative(args.input);
   const String output = String::FromNative(args.output);
 
+  // a PMD file holds only the textures' names: no image is opened
+  args.load.textureImages = vantrel::TextureImages::skipped;
   vantrel::ConvertedModel model;
   vantrel::MqoDocument document;
   const vantrel::LoadResult loaded = vantrel::loadConvertedModel(input, args.load, model, document);
@@ -129,4 +127,18 @@ int main(int argc, char** argv) {
   if (!result.written) return fail(result.reason.english.toUTF8());
   for (const vantrel::Notice& notice : result.warnings) warn(notice);
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Arguments args;
+  bool helpShown = false;
+  if (const int code = parseArguments(argc, argv, args, helpShown); code != 0 || helpShown) return code;
+  try {
+    return convert(std::move(args));
+  } catch (const std::bad_alloc&) {
+    // the load and the export say so themselves; this is for whatever else runs out
+    return fail("not enough memory");
+  }
 }

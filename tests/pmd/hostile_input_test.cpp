@@ -1,0 +1,164 @@
+// vantrel-convert on hostile files: devices and FIFOs are refused without waiting, texture images
+// are never opened, numbers that are not finite never reach a file, and running out of memory
+// ends in one line.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace vantrel {
+namespace {
+
+using test::TempDir;
+
+struct Outcome {
+  int exitCode = -1;  // -1 when it did not exit on its own (a signal)
+  std::string stderrText;
+};
+
+// Runs vantrel-convert with the arguments, its address space limited to limitBytes when not 0.
+Outcome convertWith(std::vector<std::string> args, rlim_t limitBytes = 0) {
+  args.insert(args.begin(), VANTREL_CONVERT_BIN);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int err[2];
+  if (::pipe(err) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(err[1], STDERR_FILENO);
+    ::close(err[0]);
+    ::close(err[1]);
+    if (limitBytes != 0) {
+      const rlimit limit{limitBytes, limitBytes};
+      ::setrlimit(RLIMIT_AS, &limit);
+    }
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(err[1]);
+  Outcome outcome;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;) outcome.stderrText.append(buf, static_cast<size_t>(n));
+  ::close(err[0]);
+  int status = 0;
+  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
+  return outcome;
+}
+
+const std::string kTriangle =
+    "Metasequoia Document\nFormat Text Ver 1.0\n\n"
+    "Material 1 {\n\t\"m\" col(1.000 1.000 1.000 1.000) dif(0.800) tex(\"TEXTURE\")\n}\n"
+    "Object \"o\" {\n\tvertex 3 {\n\t\t0 0 0\n\t\t1 0 0\n\t\t0 1 0\n\t}\n"
+    "\tface 1 {\n\t\t3 V(0 1 2) M(0) UV(0 0 1 0 0 1)\n\t}\n}\nEof\n";
+
+std::string withTexture(const std::string& name) {
+  std::string text = kTriangle;
+  text.replace(text.find("TEXTURE"), 7, name);
+  return text;
+}
+
+TEST(HostileInput, InputThatIsNotARegularFileIsRefusedAtOnce) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.file("fifo.mqo").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir.file("folder.mqo"));
+  for (const std::string& input : {std::string("/dev/zero"), dir.file("fifo.mqo").string(), dir.file("folder.mqo").string()}) {
+    const Outcome run = convertWith({input, dir.file("out.pmd").string()});
+    EXPECT_EQ(run.exitCode, 1) << input;
+    EXPECT_EQ(run.stderrText, "vantrel-convert: cannot open " + input + ": not a regular file\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.pmd"))) << input;
+  }
+}
+
+// a PMD file stores only a texture's name, so the command has no reason to read the image
+TEST(HostileInput, TextureImagesAreNeverOpened) {
+  TempDir dir;
+  dir.write("tex.bmp", "BM not really an image, and never read");
+  ASSERT_EQ(::mkfifo(dir.file("fifo.bmp").c_str(), 0600), 0);
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, dir.file("tex.bmp").c_str(), IN_OPEN | IN_ACCESS), 0);
+
+  dir.write("real.mqo", withTexture("tex.bmp"));
+  dir.write("zero.mqo", withTexture("..\\..\\..\\..\\..\\..\\..\\..\\dev\\zero"));
+  dir.write("fifo.mqo", withTexture("fifo.bmp"));
+  for (const char* model : {"real", "zero", "fifo"}) {
+    const Outcome run = convertWith({dir.file(std::string(model) + ".mqo").string(), dir.file(std::string(model) + ".pmd").string()});
+    EXPECT_EQ(run.exitCode, 0) << model << ": " << run.stderrText;
+  }
+  char events[4096];
+  EXPECT_LT(::read(watch, events, sizeof events), 0) << "the image was opened";
+  ::close(watch);
+
+  // the same bytes as with no image anywhere: the output holds only the name
+  TempDir bare;
+  bare.write("real.mqo", withTexture("tex.bmp"));
+  ASSERT_EQ(convertWith({bare.file("real.mqo").string(), bare.file("real.pmd").string()}).exitCode, 0);
+  const std::string expected = test::readBytes(bare.file("real.pmd"));
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(test::readBytes(dir.file("real.pmd")), expected);
+}
+
+TEST(HostileInput, NumbersThatAreNotFiniteAreRefusedBeforeTheDisk) {
+  const struct {
+    const char* what;
+    const char* from;
+    const char* to;
+    const char* line;
+  } cases[] = {
+      {"position 1e309", "\t\t1 0 0\n", "\t\t1e309 0 0\n", "vantrel-convert: beyond a PMD limit: vertex 1: position is not finite\n"},
+      {"uv nan", "UV(0 0 1 0 0 1)", "UV(0 0 nan 0 0 1)", "vantrel-convert: beyond a PMD limit: vertex 1: uv is not finite\n"},
+      {"colour inf", "col(1.000 1.000 1.000 1.000)", "col(1.000 inf 1.000 1.000)",
+       "vantrel-convert: beyond a PMD limit: material 0: diffuse is not finite\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    std::string text = kTriangle;
+    text.replace(text.find(c.from), std::string(c.from).size(), c.to);
+    dir.write("model.mqo", text);
+    const Outcome run = convertWith({"--scale", "1", "--cut", "0", dir.file("model.mqo").string(), dir.file("out.pmd").string()});
+    EXPECT_EQ(run.exitCode, 1) << c.what;
+    EXPECT_EQ(run.stderrText, c.line) << c.what;
+    EXPECT_EQ(dir.entryCount(), 1u) << c.what << ": no output, no temporary file";
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// every blank line of a face block is read as a face, so 20 MB of them need far more than 256 MB
+TEST(HostileInput, RunningOutOfMemoryEndsInOneLine) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+  TempDir dir;
+  std::string text = "Metasequoia Document\nFormat Text Ver 1.0\nObject \"o\" {\n\tvertex 0 {\n\t}\n\tface 1 {\n";
+  text.append(20u << 20, '\n');
+  text += "\t}\n}\nEof\n";
+  dir.write("blank.mqo", text);
+  text.clear();
+  text.shrink_to_fit();
+  const Outcome run = convertWith({dir.file("blank.mqo").string(), dir.file("out.pmd").string()}, rlim_t{256} << 20);
+  EXPECT_EQ(run.exitCode, 1) << run.stderrText;
+  EXPECT_EQ(run.stderrText, "vantrel-convert: not enough memory to load " + dir.file("blank.mqo").string() + "\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out.pmd")));
+}
+
+}  // namespace
+}  // namespace vantrel
