@@ -44,17 +44,6 @@ Array<Notice> loadWarnings(const MqoDocument& document) {
   return warnings;
 }
 
-}  // namespace
-
-Array<String> conversionOptions(const LoadOptions& options) {
-  Array<String> list;
-  if (options.doubleSided) list.push_back(u"addFaceForDouble");
-  list.push_back(u"cut" + s3d::Pad(options.cutting, 2, u'0'));
-  return list;
-}
-
-namespace {
-
 // "cannot open /dev/zero: not a regular file"; a missing or unreadable file says no more
 String cannotOpen(const String& path, s3d::FileSystem::ReadError why) {
   if (why != s3d::FileSystem::ReadError::notRegularFile) return u"cannot open " + path;
@@ -70,6 +59,13 @@ void releaseMemory(MqoDocument& document) {
 }
 
 }  // namespace
+
+Array<String> conversionOptions(const LoadOptions& options) {
+  Array<String> list;
+  if (options.doubleSided) list.push_back(u"addFaceForDouble");
+  list.push_back(u"cut" + s3d::Pad(options.cutting, 2, u'0'));
+  return list;
+}
 
 LoadResult loadConvertedModel(const String& path, const LoadOptions& options, ConvertedModel& model,
                               MqoDocument& document) {
