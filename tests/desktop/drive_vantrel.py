@@ -276,6 +276,24 @@ class Session:
         # park the cursor over the scene, away from the panels
         self.xdotool("mousemove", "--window", self.window, "300", "300")
 
+    def type_text(self, text):
+        """Types text into a GTK entry: ASCII as keys, every other character through GTK's own
+        Unicode entry (ctrl+shift+u, its hex code, space), since xdotool's remapped keys for
+        non-ASCII characters can be read before the remapping lands."""
+        run = ""
+        for ch in text:
+            if ord(ch) < 0x80:
+                run += ch
+                continue
+            if run:
+                self.xdotool("type", "--delay", "40", run)
+                run = ""
+            self.xdotool("key", "ctrl+shift+u")
+            self.xdotool("type", "--delay", "40", f"{ord(ch):x}")
+            self.xdotool("key", "space")
+        if run:
+            self.xdotool("type", "--delay", "40", run)
+
     def answer_file_dialog(self, title, path, location_bar=False):
         """Types path into the dialog and confirms; False when the dialog had to be cancelled."""
         dialog = self.find_window(title, 30)
@@ -287,7 +305,7 @@ class Session:
             self.xdotool("key", "ctrl+l")
             time.sleep(0.8)
         self.xdotool("key", "ctrl+a")
-        self.xdotool("type", "--delay", "60", path)
+        self.type_text(path)
         time.sleep(1.0)
         self.xdotool("key", "Return")
         # a name that exists may need a second confirmation
@@ -303,9 +321,8 @@ class Session:
     def through_file_dialog(self, button, title, path, done, location_bar=False, attempts=3):
         """Pushes button and answers its file dialog with path until done() holds.
 
-        xdotool types non-ASCII characters by remapping a spare key for each one, and on a
-        loaded machine GTK sometimes reads a character before the remapping lands; then the
-        typed path is wrong, so the whole exchange is tried again."""
+        On a loaded machine GTK can still drop a typed character; then the typed path is wrong,
+        so the whole exchange is tried again."""
         for attempt in range(attempts):
             self.click(button)
             self.answer_file_dialog(title, path, location_bar)
@@ -557,12 +574,14 @@ def main():
         for name in os.listdir(args.artifacts):
             if name.startswith(args.scenario + "-"):
                 os.remove(os.path.join(args.artifacts, name))
+    # the folder of the stand-in PATH entries goes when the run ends: left behind, they crowd
+    # the file dialog's completion of "/tmp/v…" until typed characters are lost
+    bin_folder = tempfile.mkdtemp(prefix="vantrel-nopath-" if args.scenario == "no-zenity" else "vantrel-fakebin-")
     if args.scenario == "no-zenity":
-        empty = tempfile.mkdtemp(prefix="vantrel-nopath-")
-        s = Session(args, path=empty)
+        s = Session(args, path=bin_folder)
     else:
         # a stand-in xdg-open first on the PATH records what F1 asks it to open
-        fake = tempfile.mkdtemp(prefix="vantrel-fakebin-")
+        fake = bin_folder
         record = os.path.join(fake, "xdg-open.args")
         launcher = os.path.join(fake, "xdg-open")
         with open(launcher, "w") as f:
@@ -589,6 +608,7 @@ def main():
         return 1
     finally:
         s.stop()
+        shutil.rmtree(bin_folder, ignore_errors=True)
     print("passed", flush=True)
     return 0
 
