@@ -1,8 +1,7 @@
 #include "app/main_scene.h"
 
-#include <new>
-
 #include <cstdio>
+#include <new>
 
 #include "app/message.h"
 #include "platform/kit/dialog.h"

@@ -165,6 +165,21 @@ TextEncoding detectBOM(std::string_view bytes, bool* found) {
   return TextEncoding::UTF8;
 }
 
+std::u16string withLineFeeds(std::u16string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c == u'\r') {
+      out.push_back(u'\n');
+      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
 bool scansAsUTF8(std::string_view bytes) {
   LaxUTF8Scanner scanner;
   return scanner.feed(bytes);

@@ -29,6 +29,9 @@ std::u16string decode(std::string_view bytes, TextEncoding e);
 // Appends the decoded bytes (no BOM handling) to out; the text reader decodes in chunks.
 void appendDecoded(std::u16string& out, std::string_view bytes, TextEncoding e);
 
+// The text with CRLF and every lone CR turned into one LF, as a whole file is read.
+std::u16string withLineFeeds(std::u16string_view text);
+
 // Number of leading bytes below 0x80.
 size_t asciiPrefixLength(std::string_view bytes);
 

@@ -200,8 +200,7 @@ Optional<String> TextReader::readLine() {
 }
 
 String TextReader::readAll() {
-  String out;
-  if (!state_) return out;
+  if (!state_) return String();
   State& s = *state_;
   std::u16string rest = s.text.substr(std::min(s.cursor, s.text.size()));
   while (!s.rawEnd) s.readMore(kChunkBytes);
@@ -210,18 +209,7 @@ String TextReader::readAll() {
   s.raw.clear();
   s.text.clear();
   s.cursor = 0;
-  // CRLF and a lone CR both become one LF
-  out.reserve(rest.size());
-  for (size_t i = 0; i < rest.size(); ++i) {
-    const char16_t c = rest[i];
-    if (c == u'\r') {
-      out.push_back(u'\n');
-      if (i + 1 < rest.size() && rest[i + 1] == u'\n') ++i;
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
+  return encoding::withLineFeeds(rest);
 }
 
 encoding::TextEncoding TextReader::encoding() const {

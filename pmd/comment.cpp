@@ -6,21 +6,6 @@ namespace vantrel {
 
 namespace {
 
-// CRLF and a lone CR both become one LF, as the text reader gives a whole file.
-String withLineFeeds(const std::u16string& text) {
-  String out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != u'\r') {
-      out.push_back(text[i]);
-      continue;
-    }
-    out.push_back(u'\n');
-    if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-  }
-  return out;
-}
-
 bool readWholeText(String& out, const String& path) {
   CommentText comment = readCommentText(path);
   if (comment.error != s3d::FileSystem::ReadError::none) return false;
@@ -38,7 +23,7 @@ CommentText readCommentText(const String& path) {
     return comment;
   }
   // undecodable bytes become U+FFFD and the rest is still the comment
-  comment.text = withLineFeeds(s3d::encoding::decode(*file.bytes, s3d::encoding::detect(*file.bytes)));
+  comment.text = s3d::encoding::withLineFeeds(s3d::encoding::decode(*file.bytes, s3d::encoding::detect(*file.bytes)));
   return comment;
 }
 
