@@ -132,14 +132,8 @@ bool LaxUTF8Scanner::feed(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t n = bytes.size();
   for (size_t i = 0; i < n; ++i) {
-    // ascii eight bytes at a time
     if (pending_ == 0) {
-      while (i + 8 <= n) {
-        uint64 word;
-        std::memcpy(&word, p + i, sizeof word);
-        if ((word & 0x8080808080808080ull) != 0) break;
-        i += 8;
-      }
+      i += asciiPrefixLength(bytes.substr(i));
       if (i >= n) break;
     }
     const unsigned char c = p[i];

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <limits>
 #include <new>
 #include <memory>
 #include <string>
@@ -184,14 +183,18 @@ bool SameFile(const String& written, const String& read) {
   if (written.empty() || read.empty()) return false;
   const Optional<String> found = Resolve(read);
   struct stat writtenStat {};
-  // "sub/../m.mqo" reaches m.mqo once the writer has made the missing "sub"
-  const bool writtenExists = ::stat(written.toNative().c_str(), &writtenStat) == 0 ||
-                             ::stat(canonicalMissing(written).c_str(), &writtenStat) == 0;
+  bool writtenExists = ::stat(written.toNative().c_str(), &writtenStat) == 0;
+  std::string writtenCanonical;
+  if (!writtenExists) {
+    // "sub/../m.mqo" reaches m.mqo once the writer has made the missing "sub"
+    writtenCanonical = canonicalMissing(written);
+    writtenExists = ::stat(writtenCanonical.c_str(), &writtenStat) == 0;
+  }
   struct stat readStat {};
   if (found && ::stat(found->toNative().c_str(), &readStat) == 0) {
     return writtenExists && writtenStat.st_dev == readStat.st_dev && writtenStat.st_ino == readStat.st_ino;
   }
-  return !writtenExists && canonicalMissing(written) == canonicalMissing(read);
+  return !writtenExists && writtenCanonical == canonicalMissing(read);
 }
 
 OpenedFile OpenRegularFile(const String& path) {
@@ -273,9 +276,6 @@ const char* Describe(ReadError error) {
   return "cannot be read";
 }
 
-Optional<std::string> ReadBytes(const String& path) {
-  return ReadFile(path, std::numeric_limits<uint64>::max()).bytes;
-}
 
 String ModulePath() {
   std::string buf(4096, '\0');

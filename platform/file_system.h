@@ -51,8 +51,6 @@ OpenedFile OpenRegularFile(const String& path);
 FileBytes ReadFile(const String& path, uint64 maxBytes);
 // "no such file", "not a regular file", "too large", "cannot be read", "not enough memory".
 const char* Describe(ReadError error);
-// ReadFile with no size limit of its own; empty on any error.
-Optional<std::string> ReadBytes(const String& path);
 // Full path of the running executable.
 String ModulePath();
 

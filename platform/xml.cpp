@@ -51,10 +51,9 @@ bool namesCodePage932(const std::string& name) {
 // without a declaration saying so, or plain UTF-8.
 encoding::TextEncoding settingsEncoding(std::string_view bytes) {
   bool bom = false;
-  const encoding::TextEncoding e = encoding::detectBOM(bytes, &bom);
-  if (bom) return e;
-  if (namesCodePage932(declaredEncoding(bytes))) return encoding::TextEncoding::CP932;
-  return encoding::scansAsUTF8(bytes) ? encoding::TextEncoding::UTF8 : encoding::TextEncoding::CP932;
+  encoding::detectBOM(bytes, &bom);
+  if (!bom && namesCodePage932(declaredEncoding(bytes))) return encoding::TextEncoding::CP932;
+  return encoding::detect(bytes);
 }
 
 const char16_t* encodingName(encoding::TextEncoding e) {

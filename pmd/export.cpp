@@ -109,12 +109,7 @@ Optional<Notice> refuseReadFile(const PreparedExport& prepared, const String& pa
 }  // namespace
 
 PmdWriteResult writePmdFile(const PreparedExport& prepared, const String& path) {
-  if (prepared.failure) {
-    PmdWriteResult result;
-    result.reason = *prepared.failure;
-    return result;
-  }
-  if (Optional<Notice> refused = refuseReadFile(prepared, path)) {
+  if (const Optional<Notice> refused = prepared.failure ? prepared.failure : refuseReadFile(prepared, path)) {
     PmdWriteResult result;
     result.reason = *refused;
     return result;

@@ -15,9 +15,6 @@ namespace {
 constexpr s3d::int64 kMaxU8 = 255;
 constexpr s3d::int64 kMaxU16 = 65535;
 
-String decimal(s3d::int64 v) { return s3d::ToString(v); }
-
-String decimal(size_t n) { return decimal(static_cast<s3d::int64>(n)); }
 
 // "bone 3 (腕) type 300 does not fit in 8 bits (0 to 255)", and the same in Japanese for the popup
 struct LimitCheck {

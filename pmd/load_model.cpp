@@ -12,7 +12,6 @@
 namespace vantrel {
 namespace {
 
-String decimal(size_t n) { return s3d::ToString(static_cast<s3d::int64>(n)); }
 
 // What the conversion's rules leave out of this document, one notice per kind.
 Array<Notice> loadWarnings(const MqoDocument& document) {

@@ -3,6 +3,7 @@
 // left out), the application shows the Japanese text in a popup.
 #pragma once
 
+#include "platform/parse.h"
 #include "platform/string.h"
 #include "platform/types.h"
 
@@ -14,6 +15,10 @@ struct Notice {
   String english;
   String japanese;  // may hold a second line ("\n") for the example
 };
+
+// A count or an index in a notice's text.
+inline String decimal(s3d::int64 n) { return s3d::ToString(n); }
+inline String decimal(size_t n) { return decimal(static_cast<s3d::int64>(n)); }
 
 // A name from the user's file, quoted whole for vantrel-convert's line.
 inline String quoted(const String& name) { return u"\"" + name + u"\""; }

@@ -11,7 +11,6 @@ namespace {
 
 constexpr s3d::int32 kTextureField = 20;
 
-String decimal(size_t n) { return s3d::ToString(static_cast<s3d::int64>(n)); }
 
 bool namesAFolder(const String& name) {
   return name.indexOf(u'/') != String::npos || name.indexOf(u'\\') != String::npos || name.indexOf(u':') == 1;

@@ -125,7 +125,7 @@ TEST(FileSystemNames, ANameThatIsNotUTF8IsFoundReadAndListedAsItIs) {
   const Optional<String> found = FileSystem::Resolve(model);
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->toNative(), dir.path().string() + "/" + shiftJis + "/" + shiftJis + ".mqo");
-  EXPECT_EQ(FileSystem::ReadBytes(model), std::string("Metasequoia Document"));
+  EXPECT_EQ(FileSystem::ReadFile(model, 1024).bytes, std::string("Metasequoia Document"));
   EXPECT_EQ(FileSystem::BaseName(*found).nativeAsText(), String(u"モデル"));
 }
 
