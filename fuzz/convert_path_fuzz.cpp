@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fclose(f);
   if (!written || files.output < 0) return 0;
 
-  const s3d::String input = s3d::String::FromUTF8(files.input);
-  const s3d::String output = s3d::String::FromUTF8("/proc/self/fd/" + std::to_string(files.output));
+  const s3d::String input = s3d::String::FromNative(files.input);
+  const s3d::String output = s3d::String::FromNative("/proc/self/fd/" + std::to_string(files.output));
   for (int cutting = 0; cutting < 3; ++cutting) {
     vantrel::LoadOptions options;
     options.cutting = cutting;

@@ -172,19 +172,12 @@ double clippedScore(const Vec3* p, const CornerTriangle* t, size_t count, Vec3* 
   return score;
 }
 
-bool inRange(const Array<int32>& vertexIndices, size_t vertexCount) {
-  for (int32 v : vertexIndices) {
-    if (v < 0 || static_cast<size_t>(v) >= vertexCount) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void cutCorners(const Array<Vec3>& vertices, const Array<int32>& vertexIndices, int32 mode,
                 Buffers& b, Array<CornerTriangle>& out) {
   const size_t n = vertexIndices.size();
-  if (n < 3 || !inRange(vertexIndices, vertices.size())) return;
+  if (n < 3 || !cornersInRange(vertexIndices, vertices.size())) return;
   if (n == 3 || mode == kCutSimpleFan) {
     appendFan(n, 0, out);
     return;
