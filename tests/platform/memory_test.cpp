@@ -35,3 +35,31 @@ TEST(AdviseLargePages, AnyBlockStaysUsable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PopulatePages, KeepsEveryByte) {
+  s3d::Array<unsigned char> block((size_t{9} << 20) + 5);
+  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<unsigned char>(i * 7);
+  const struct {
+    size_t offset, bytes;
+  } cases[] = {{0, 0}, {1, 100}, {3, (size_t{4} << 20) + 1}, {0, block.size()}, {12345, block.size() - 12345}};
+  for (const auto& c : cases) s3d::PopulatePages(block.data() + c.offset, c.bytes);
+  s3d::PopulatePages(nullptr, 0);
+  for (size_t i = 0; i < block.size(); ++i) {
+    ASSERT_EQ(block[i], static_cast<unsigned char>(i * 7)) << i;
+  }
+}
+
+TEST(ReservePopulated, ReservesLikeReserveLarge) {
+  s3d::Array<std::uint64_t> list = {7, 8, 9};
+  s3d::ReservePopulated(list, size_t{2} << 20);
+  EXPECT_GE(list.capacity(), size_t{2} << 20);
+  EXPECT_EQ(list, (s3d::Array<std::uint64_t>{7, 8, 9}));
+  const std::uint64_t* data = list.data();
+  list.resize(size_t{2} << 20, 5);
+  EXPECT_EQ(list.data(), data);
+  EXPECT_EQ(list.back(), 5u);
+}
+
+}  // namespace

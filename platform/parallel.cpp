@@ -1,0 +1,171 @@
+#include "platform/parallel.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace s3d {
+namespace {
+
+constexpr std::size_t kMaxWidth = 16;
+
+thread_local bool insideRun = false;
+
+std::size_t usableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// One run handed to the workers: tasks are claimed one at a time from next.
+struct Job {
+  const std::function<void(std::size_t)>* work = nullptr;
+  std::size_t tasks = 0;
+  std::atomic<std::size_t> next{0};
+  std::mutex failureMutex;
+  std::exception_ptr failure;
+  std::size_t failedTask = 0;
+
+  void runTasks() {
+    for (std::size_t t; (t = next.fetch_add(1, std::memory_order_relaxed)) < tasks;) {
+      try {
+        (*work)(t);
+      } catch (...) {
+        const std::lock_guard<std::mutex> lock(failureMutex);
+        if (!failure || t < failedTask) {
+          failure = std::current_exception();
+          failedTask = t;
+        }
+      }
+    }
+  }
+};
+
+class Pool {
+ public:
+  Pool() : owner_(::getpid()) {
+    const std::size_t wanted = std::min(usableCores(), kMaxWidth);
+    // the workers take no signals: an interrupt must reach the thread that holds signals back
+    // around its file renames, not a reader that happens to be running
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    for (std::size_t i = 1; i < wanted; ++i) {
+      try {
+        threads_.emplace_back([this] { serve(); });
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: fewer do the work
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+
+  bool ownedByThisProcess() const { return owner_ == ::getpid(); }
+  std::size_t width() const { return threads_.size() + 1; }
+
+  // False when another thread's run holds the pool.
+  bool tryRun(Job& job) {
+    std::unique_lock<std::mutex> running(runMutex_, std::try_to_lock);
+    if (!running.owns_lock()) return false;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      job_ = &job;
+      busy_ = threads_.size();
+      ++generation_;
+    }
+    wake_.notify_all();
+    job.runTasks();
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return busy_ == 0; });
+    job_ = nullptr;
+    return true;
+  }
+
+ private:
+  void serve() {
+    insideRun = true;
+    std::size_t seen = 0;
+    for (;;) {
+      Job* job = nullptr;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return generation_ != seen; });
+        seen = generation_;
+        job = job_;
+      }
+      job->runTasks();
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (--busy_ == 0) done_.notify_one();
+    }
+  }
+
+  pid_t owner_;
+  std::vector<std::thread> threads_;
+  std::mutex runMutex_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  Job* job_ = nullptr;
+  std::size_t busy_ = 0;
+  std::size_t generation_ = 0;
+};
+
+// The pool lives as long as the process: its threads sleep between runs. A child made by
+// fork has none of them, so it starts a pool of its own.
+Pool& pool() {
+  static std::mutex mutex;
+  static Pool* current = nullptr;
+  const std::lock_guard<std::mutex> lock(mutex);
+  if (current == nullptr || !current->ownedByThisProcess()) current = new Pool();
+  return *current;
+}
+
+void runInOrder(std::size_t tasks, const std::function<void(std::size_t)>& work) {
+  for (std::size_t t = 0; t < tasks; ++t) work(t);
+}
+
+}  // namespace
+
+void RunParallel(std::size_t tasks, const std::function<void(std::size_t)>& work) {
+  if (tasks <= 1 || insideRun) return runInOrder(tasks, work);
+  Pool& p = pool();
+  if (p.width() == 1) return runInOrder(tasks, work);
+  Job job;
+  job.work = &work;
+  job.tasks = tasks;
+  insideRun = true;
+  const bool ran = p.tryRun(job);
+  insideRun = false;
+  if (!ran) return runInOrder(tasks, work);
+  if (job.failure) std::rethrow_exception(job.failure);
+}
+
+std::size_t ParallelWidth() { return pool().width(); }
+
+void RunParallelRanges(std::size_t count, std::size_t minimum,
+                       const std::function<void(std::size_t, std::size_t)>& work) {
+  if (count == 0) return;
+  const std::size_t most = std::max<std::size_t>(1, count / std::max<std::size_t>(1, minimum));
+  const std::size_t ranges = std::min(most, insideRun ? std::size_t{1} : ParallelWidth() * 4);
+  const std::size_t step = (count + ranges - 1) / ranges;
+  RunParallel((count + step - 1) / step, [&](std::size_t r) {
+    const std::size_t begin = r * step;
+    work(begin, std::min(count, begin + step));
+  });
+}
+
+}  // namespace s3d
