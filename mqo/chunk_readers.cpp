@@ -3,6 +3,7 @@
 #include <array>
 
 #include "mqo/line_parsers.h"
+#include "mqo/parsed_list.h"
 #include "mqo/reader.h"
 #include "platform/memory.h"
 #include "platform/parse.h"
@@ -36,17 +37,6 @@ bool readLightBlock(MqoScene& scene, s3d::TextReader& reader, TextView& line) {
       return true;
     }
     if (holds(trimmed, u'{') && !readLightInnerBlock(light, reader, line)) return false;
-  }
-  return false;
-}
-
-// Lines up to the first closing line, each handed to add; false when the input ended first.
-template <class Add>
-bool readListBlock(s3d::TextReader& reader, TextView& line, Add add) {
-  while (reader.readLine(line)) {
-    const TextView trimmed = trimView(line);
-    if (holds(trimmed, u'}')) return true;
-    add(trimmed);
   }
   return false;
 }
@@ -143,14 +133,12 @@ bool readObjectChunk(MqoObject& object, s3d::TextReader reader) {
       }
     } else if (key == u"vertex") {
       const std::size_t reserved = count >= 2 ? reserveFromCount(object.vertices, t[1]) : 0;
-      const bool closed =
-          readListBlock(reader, line, [&](TextView l) { object.vertices.push_back(parseVec3Trimmed(l)); });
+      const bool closed = readParsedList(reader, object.vertices, parseVec3Trimmed);
       if (!closed) return true;
       giveBackUnused(object.vertices, reserved);
     } else if (key == u"face") {
       const std::size_t reserved = count >= 2 ? reserveFromCount(object.faces, t[1]) : 0;
-      const bool closed =
-          readListBlock(reader, line, [&](TextView l) { object.faces.push_back(parseFaceTrimmed(l)); });
+      const bool closed = readParsedList(reader, object.faces, parseFaceTrimmed);
       if (!closed) return true;
       giveBackUnused(object.faces, reserved);
     } else if (key == u"vertexattr" || holds(trimmed, u'{')) {

@@ -30,6 +30,22 @@ std::size_t findAscii(TextView text, char16_t c, std::size_t from) {
   return TextView::npos;
 }
 
+std::size_t countLineFeeds(TextView text) {
+  // fixed blocks of units, which the compiler turns into vector compares
+  constexpr std::size_t kBlock = 32;
+  const char16_t* units = text.data();
+  const std::size_t n = text.size();
+  std::size_t count = 0;
+  std::size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    unsigned inBlock = 0;
+    for (std::size_t j = 0; j < kBlock; ++j) inBlock += units[i + j] == u'\n' ? 1u : 0u;
+    count += inBlock;
+  }
+  for (; i < n; ++i) count += units[i] == u'\n' ? 1 : 0;
+  return count;
+}
+
 TextView trimView(TextView line) {
   std::size_t b = 0;
   std::size_t e = line.size();

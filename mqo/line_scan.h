@@ -59,6 +59,9 @@ double realOf(TextView text);
 // bytes with memchr, which is many times quicker than a loop over the units.
 std::size_t findAscii(TextView text, char16_t c, std::size_t from = 0);
 
+// Number of LF units in the text.
+std::size_t countLineFeeds(TextView text);
+
 inline bool holds(TextView text, char16_t c) { return findAscii(text, c) != TextView::npos; }
 inline bool holds(TextView text, TextView part) { return text.find(part) != TextView::npos; }
 inline bool beginsWith(TextView text, TextView prefix) { return text.substr(0, prefix.size()) == prefix; }

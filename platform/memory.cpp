@@ -35,7 +35,7 @@ void AdviseLargePages(void* data, size_t bytes) {
 namespace {
 
 // below this the page faults cost less than handing the work out
-constexpr size_t kPopulateMinimum = size_t{4} << 20;
+constexpr size_t kPopulateMinimum = size_t{1} << 20;
 
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23  // Linux 5.14; older kernels refuse it with EINVAL
@@ -53,7 +53,7 @@ void PopulatePages(void* data, size_t bytes) {
   const uintptr_t end = (first + bytes) / page * page;
   if (end <= begin) return;
   // pieces on large-page bounds, so that no two threads fault the same large page
-  constexpr uintptr_t kPiece = 2 * kLargePage;
+  constexpr uintptr_t kPiece = kLargePage;
   const uintptr_t base = begin / kLargePage * kLargePage;
   const size_t pieces = static_cast<size_t>((end - base + kPiece - 1) / kPiece);
   RunParallel(pieces, [&](size_t i) {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace s3d {
@@ -19,6 +20,7 @@ namespace {
 
 constexpr std::size_t kMaxWidth = 16;
 
+// set in the pool's threads, and in a thread while it holds the pool for a run of its own
 thread_local bool insideRun = false;
 
 std::size_t usableCores() {
@@ -77,9 +79,10 @@ class Pool {
   bool ownedByThisProcess() const { return owner_ == ::getpid(); }
   std::size_t width() const { return threads_.size() + 1; }
 
-  // False when another thread's run holds the pool.
-  bool tryRun(Job& job) {
-    std::unique_lock<std::mutex> running(runMutex_, std::try_to_lock);
+  // Hands job to the workers, the caller then holding the pool until finish(); false when
+  // another thread's run holds it.
+  bool tryStart(Job& job, std::unique_lock<std::mutex>& running) {
+    running = std::unique_lock<std::mutex>(runMutex_, std::try_to_lock);
     if (!running.owns_lock()) return false;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
@@ -88,11 +91,16 @@ class Pool {
       ++generation_;
     }
     wake_.notify_all();
-    job.runTasks();
+    return true;
+  }
+
+  // Waits until every worker is done with the job.
+  void finish(std::unique_lock<std::mutex>& running) {
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return busy_ == 0; });
     job_ = nullptr;
-    return true;
+    lock.unlock();
+    running.unlock();
   }
 
  private:
@@ -147,11 +155,59 @@ void RunParallel(std::size_t tasks, const std::function<void(std::size_t)>& work
   Job job;
   job.work = &work;
   job.tasks = tasks;
+  std::unique_lock<std::mutex> running;
+  if (!p.tryStart(job, running)) return runInOrder(tasks, work);
   insideRun = true;
-  const bool ran = p.tryRun(job);
+  job.runTasks();
+  p.finish(running);
   insideRun = false;
-  if (!ran) return runInOrder(tasks, work);
   if (job.failure) std::rethrow_exception(job.failure);
+}
+
+struct BackgroundRun::State {
+  std::function<void(std::size_t)> work;
+  std::unique_ptr<Job> job;
+  Pool* pool = nullptr;
+  std::unique_lock<std::mutex> running;  // held while the workers have the job
+  std::exception_ptr failure;            // of tasks run on the caller
+};
+
+BackgroundRun::BackgroundRun() : state_(std::make_unique<State>()) {}
+
+BackgroundRun::~BackgroundRun() {
+  try {
+    wait();
+  } catch (...) {
+  }
+}
+
+void BackgroundRun::start(std::size_t tasks, std::function<void(std::size_t)> work) {
+  wait();
+  State& s = *state_;
+  s.work = std::move(work);
+  s.job = std::make_unique<Job>();
+  s.job->work = &s.work;
+  s.job->tasks = tasks;
+  Pool* p = tasks == 0 || insideRun ? nullptr : &pool();
+  if (p != nullptr && p->width() > 1 && p->tryStart(*s.job, s.running)) {
+    s.pool = p;
+    insideRun = true;  // this thread holds the pool: its own runs meanwhile go in order
+    return;
+  }
+  s.job->runTasks();
+  s.failure = s.job->failure;
+  s.job.reset();
+}
+
+void BackgroundRun::wait() {
+  State& s = *state_;
+  if (s.running.owns_lock()) {
+    s.pool->finish(s.running);
+    insideRun = false;
+    s.failure = s.job->failure;
+  }
+  s.job.reset();
+  if (std::exception_ptr failure = std::exchange(s.failure, nullptr)) std::rethrow_exception(failure);
 }
 
 std::size_t ParallelWidth() { return pool().width(); }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 namespace s3d {
 
@@ -22,5 +23,24 @@ std::size_t ParallelWidth();
 // shorter), and no more than count / minimum of them, and runs work(begin, end) on each.
 void RunParallelRanges(std::size_t count, std::size_t minimum,
                        const std::function<void(std::size_t, std::size_t)>& work);
+
+// Tasks started on the pool's threads while the caller goes on with other work; wait()
+// returns when they have all run, rethrowing as RunParallel does. Where the pool cannot
+// take them (no thread, a task of another run, another thread's run going on) start() runs
+// them at once on the caller. One run at a time: start() waits for the one before.
+class BackgroundRun {
+ public:
+  BackgroundRun();
+  ~BackgroundRun();  // waits; a failure nobody waited for is dropped
+  BackgroundRun(const BackgroundRun&) = delete;
+  BackgroundRun& operator=(const BackgroundRun&) = delete;
+
+  void start(std::size_t tasks, std::function<void(std::size_t)> work);
+  void wait();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace s3d

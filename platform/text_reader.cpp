@@ -12,9 +12,9 @@
 namespace s3d {
 namespace {
 
-// Bytes read from the file per step; a chunk is cut after the last line end in it, so
-// neither a multi-byte character nor a CRLF is ever split between two chunks.
-constexpr size_t kChunkBytes = 64 * 1024;
+// A chunk is cut after the last line end in it, so neither a multi-byte character nor a CRLF
+// is ever split between two chunks.
+constexpr size_t kChunkBytes = TextReader::kChunkBytes;
 constexpr size_t kScanBytes = 256 * 1024;
 
 // read() that retries on EINTR; -1 on error.
@@ -57,6 +57,7 @@ struct TextReader::State {
   bool rawEnd = false;      // the file has been read to its end
   std::string raw;          // bytes read but not decoded yet
   std::u16string text;      // the decoded chunk
+  std::u16string previous;  // the chunk before it, kept for views still looking at it
   size_t cursor = 0;        // next unread unit of text
   bool decided = true;      // false while no BOM told the encoding and all bytes so far were ASCII
 
@@ -120,6 +121,7 @@ struct TextReader::State {
 
   // Decodes the next chunk into text; false when the input is used up.
   bool nextChunk() {
+    std::swap(text, previous);
     text.clear();
     cursor = 0;
     for (;;) {
@@ -169,6 +171,7 @@ void TextReader::close() {
   state_->rawEnd = true;
   state_->raw.clear();
   state_->text.clear();
+  state_->previous.clear();
   state_->cursor = 0;
 }
 
@@ -184,6 +187,18 @@ bool TextReader::readLine(std::u16string_view& line) {
   if (lf && len > 0 && begin[len - 1] == u'\r') --len;
   line = std::u16string_view(begin, len);
   return true;
+}
+
+bool TextReader::peekDecoded(std::u16string_view& text) {
+  if (!state_) return false;
+  State& s = *state_;
+  if (s.cursor >= s.text.size() && !s.nextChunk()) return false;
+  text = std::u16string_view(s.text).substr(s.cursor);
+  return true;
+}
+
+void TextReader::skipDecoded(size_t units) {
+  if (state_) state_->cursor = std::min(state_->text.size(), state_->cursor + units);
 }
 
 bool TextReader::readLine(String& line) {

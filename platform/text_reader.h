@@ -1,11 +1,12 @@
 // s3d::TextReader: a text file read line by line or whole, its encoding detected.
 // Copies share the open file and the read position. The file is decoded a chunk of about
-// 64 KiB at a time, so a huge file never sits in memory whole, and read once: text in plain
+// kChunkBytes at a time, so a huge file never sits in memory whole, and read once: text in plain
 // ASCII decodes alike in every encoding, so the UTF-8 scan that tells the encoding runs
 // only from the first other byte on (read ahead without moving the reading position).
 // Undecodable bytes become U+FFFD and reading goes on.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string_view>
 
@@ -17,6 +18,10 @@ namespace s3d {
 
 class TextReader {
  public:
+  // Bytes read from the file per chunk: large enough that the lines of one chunk are worth
+  // sharing out among threads.
+  static constexpr size_t kChunkBytes = size_t{1} << 20;
+
   TextReader() = default;
   explicit TextReader(const String& path) { open(path); }
 
@@ -35,6 +40,12 @@ class TextReader {
   bool readLine(String& line);
   // Like readLine, without a copy: the view stays valid until the next read of any copy.
   bool readLine(std::u16string_view& line);
+  // The decoded text not read yet, the next chunk decoded first when that is used up; false
+  // at the end of the input. It holds whole lines, each ended by LF (only the last line of the
+  // input may lack one), and stays valid while the next chunk is decoded: until the one after.
+  bool peekDecoded(std::u16string_view& text);
+  // Moves the reading position on by units code units of that text.
+  void skipDecoded(size_t units);
   // The rest of the text with every line break as a single LF, without the BOM.
   String readAll();
 

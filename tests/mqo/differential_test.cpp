@@ -13,24 +13,14 @@
 namespace vantrel {
 namespace {
 
-// Equal, with NaN equal to NaN (ParseFloat reads "nan").
-bool same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
-bool same(const ColorF& a, const ColorF& b) { return same(a.r, b.r) && same(a.g, b.g) && same(a.b, b.b) && same(a.a, b.a); }
-bool same(const Vec2& a, const Vec2& b) { return same(a.x, b.x) && same(a.y, b.y); }
-template <class List>
-bool same(const List& a, const List& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (!same(a[i], b[i])) return false;
-  }
-  return true;
-}
+using test::same;
+using test::sameList;
 
 ::testing::AssertionResult sameFace(const String& line) {
   const MqoFace a = parseFaceLine(line);
   const MqoFace b = oracle::parseFaceLine(line);
-  if (a.vertexIndices == b.vertexIndices && a.material == b.material && a.uid == b.uid && same(a.uvs, b.uvs) &&
-      same(a.crs, b.crs)) {
+  if (a.vertexIndices == b.vertexIndices && a.material == b.material && a.uid == b.uid && sameList(a.uvs, b.uvs) &&
+      sameList(a.crs, b.crs)) {
     return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure() << "face line differs: " << test::utf8(line);

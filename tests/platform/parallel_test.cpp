@@ -83,3 +83,59 @@ TEST(RunParallel, WorksInAForkedChild) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BackgroundRun, RunsWhileTheCallerWorksAndWaits) {
+  s3d::BackgroundRun run;
+  std::vector<std::atomic<int>> runs(500);
+  run.start(runs.size(), [&](size_t t) { runs[t].fetch_add(1); });
+  // the caller's own runs meanwhile still finish
+  std::atomic<int> mine{0};
+  s3d::RunParallel(20, [&](size_t) { mine.fetch_add(1); });
+  run.wait();
+  EXPECT_EQ(mine.load(), 20);
+  for (const auto& r : runs) EXPECT_EQ(r.load(), 1);
+  // one after another, each start waiting for the run before
+  std::atomic<int> total{0};
+  for (int i = 0; i < 50; ++i) run.start(10, [&](size_t) { total.fetch_add(1); });
+  run.wait();
+  EXPECT_EQ(total.load(), 500);
+  run.wait();  // nothing to wait for
+}
+
+TEST(BackgroundRun, WaitRethrowsTheLowestFailure) {
+  s3d::BackgroundRun run;
+  run.start(100, [](size_t t) {
+    if (t == 70 || t == 30) throw std::runtime_error(std::to_string(t));
+  });
+  try {
+    run.wait();
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "30");
+  }
+  run.wait();  // the failure is told once
+  // inside a task of another run the tasks run at once, failures kept for wait()
+  s3d::RunParallel(4, [](size_t) {
+    s3d::BackgroundRun inner;
+    inner.start(3, [](size_t t) {
+      if (t == 1) throw std::runtime_error("inner");
+    });
+    EXPECT_THROW(inner.wait(), std::runtime_error);
+  });
+}
+
+TEST(BackgroundRun, DestroyedWhileRunningWaitsForItsTasks) {
+  std::atomic<int> ran{0};
+  {
+    s3d::BackgroundRun run;
+    run.start(200, [&](size_t t) {
+      ran.fetch_add(1);
+      if (t == 5) throw std::runtime_error("dropped");
+    });
+  }
+  EXPECT_EQ(ran.load(), 200);
+}
+
+}  // namespace

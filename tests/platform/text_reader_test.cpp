@@ -221,7 +221,7 @@ std::vector<std::u16string> splitLines(const std::u16string& text) {
 
 TEST(TextReaderChunks, LargeFilesReadTheSameInEveryEncoding) {
   for (const size_t shift : {0u, 1u, 2u, 3u}) {
-    const std::u16string text = bigText(shift, 200 * 1024);
+    const std::u16string text = bigText(shift, 5 * TextReader::kChunkBytes / 2);
     const std::vector<std::u16string> expected = splitLines(text);
     const std::pair<std::string, std::string> files[] = {
         {"utf8", s3d::encoding::encodeUTF8(text)},
@@ -231,7 +231,7 @@ TEST(TextReaderChunks, LargeFilesReadTheSameInEveryEncoding) {
         {"utf16be", "\xFE\xFF" + utf16be(text)},
     };
     for (const auto& [name, bytes] : files) {
-      ASSERT_GT(bytes.size(), 3u * 64 * 1024) << name;
+      ASSERT_GT(bytes.size(), 3u * TextReader::kChunkBytes) << name;
       TempDir dir;
       const String path = String::FromUTF8(dir.write(name, bytes));
       EXPECT_EQ(allLines(TextReader(path)), expected) << name << " shift " << shift;
@@ -245,7 +245,7 @@ TEST(TextReaderChunks, LargeFilesReadTheSameInEveryEncoding) {
 }
 
 TEST(TextReaderChunks, CrlfOnEveryByteAroundTheChunkBoundary) {
-  constexpr size_t kChunk = 64 * 1024;
+  constexpr size_t kChunk = TextReader::kChunkBytes;
   for (size_t at = kChunk - 3; at <= kChunk + 2; ++at) {
     std::string bytes(at, 'a');
     bytes += "\r\nb\r\n";
@@ -297,7 +297,7 @@ TEST(TextReaderChunks, TheFirstByteAboveAsciiLateInTheFileDecidesTheEncoding) {
 
 TEST(TextReaderChunks, LineLongerThanSeveralChunks) {
   std::string line;
-  while (line.size() < 300 * 1024) line += "\xE9\xA0\xAD" "abc";
+  while (line.size() < 5 * TextReader::kChunkBytes) line += "\xE9\xA0\xAD" "abc";
   TempDir dir;
   const auto lines = allLines(TextReader(String::FromUTF8(dir.write("t.txt", "x\n" + line + "\r\ny"))));
   ASSERT_EQ(lines.size(), 3u);
@@ -372,6 +372,56 @@ TEST(TextReaderCorpus, StrayLeadByteAndGbkPath) {
       EXPECT_TRUE(line.includes(u"\uFFFD")) << line.toUTF8();
     }
   EXPECT_GT(texLines, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The decoded text comes a chunk at a time, whole lines only, and reads on like readLine.
+TEST(TextReaderChunks, DecodedTextHoldsWholeLinesAndReadsOnLikeReadLine) {
+  std::string bytes;
+  std::vector<std::string> expected;
+  for (size_t i = 0; bytes.size() < 3 * TextReader::kChunkBytes; ++i) {
+    expected.push_back("\t\t" + std::to_string(i) + " V(1 2 3)");
+    bytes += expected.back() + (i % 3 == 0 ? "\r\n" : "\n");
+  }
+  bytes += "last";
+  expected.push_back("last");
+  TempDir dir;
+  TextReader reader(String::FromUTF8(dir.write("t.mqo", bytes)));
+  std::u16string_view line;
+  ASSERT_TRUE(reader.readLine(line));
+  EXPECT_EQ(String(line).toUTF8(), expected[0]);
+  size_t next = 1;
+  size_t chunks = 0;
+  std::u16string_view text;
+  while (reader.peekDecoded(text)) {
+    ++chunks;
+    ASSERT_FALSE(text.empty());
+    // one line through readLine, then the rest of the chunk taken whole
+    ASSERT_TRUE(reader.readLine(line));
+    EXPECT_EQ(String(line).toUTF8(), expected[next++]);
+    if (!reader.peekDecoded(text)) break;
+    const bool endsInLineFeed = text.back() == u'\n';
+    std::u16string rest(text);
+    reader.skipDecoded(text.size());
+    size_t start = 0;
+    while (start < rest.size()) {
+      size_t end = rest.find(u'\n', start);
+      if (end == std::u16string::npos) end = rest.size();
+      std::u16string piece = rest.substr(start, end - start);
+      if (!piece.empty() && piece.back() == u'\r') piece.pop_back();
+      ASSERT_LT(next, expected.size());
+      ASSERT_EQ(String(piece).toUTF8(), expected[next]) << next;
+      ++next;
+      start = end + 1;
+    }
+    EXPECT_TRUE(endsInLineFeed || next == expected.size());
+  }
+  EXPECT_EQ(next, expected.size());
+  EXPECT_GE(chunks, 3u);
+  EXPECT_FALSE(reader.readLine(line));
 }
 
 }  // namespace
