@@ -20,7 +20,7 @@ class TextReader {
  public:
   // Bytes read from the file per chunk: large enough that the lines of one chunk are worth
   // sharing out among threads.
-  static constexpr size_t kChunkBytes = size_t{1} << 20;
+  static constexpr size_t kChunkBytes = size_t{1} << 19;
 
   TextReader() = default;
   explicit TextReader(const String& path) { open(path); }

@@ -82,7 +82,8 @@ ChildRead readInChild(const std::string& path) {
   if (::wait4(pid, &status, 0, &usage) != pid) return result;
   result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   result.seconds = std::strtod(out.c_str(), nullptr);
-  result.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+  // ru_maxrss is in KiB; printed in MB (10^6 bytes) like the file, so that the two compare
+  result.peakMb = static_cast<double>(usage.ru_maxrss) * 1024.0 / 1e6;
   return result;
 }
 
