@@ -246,10 +246,15 @@ bool cornersInRange(std::span<const int32> vertexIndices, size_t vertexCount) {
   return true;
 }
 
+size_t cutTriangleCount(std::span<const int32> vertexIndices, size_t vertexCount) {
+  const size_t n = vertexIndices.size();
+  return n < 3 || !cornersInRange(vertexIndices, vertexCount) ? 0 : n - 2;
+}
+
 void cutCorners(const Array<Vec3>& vertices, std::span<const int32> vertexIndices, int32 mode,
                 CutBuffers& b, Array<CornerTriangle>& out) {
   const size_t n = vertexIndices.size();
-  if (n < 3 || !cornersInRange(vertexIndices, vertices.size())) return;
+  if (cutTriangleCount(vertexIndices, vertices.size()) == 0) return;
   if (n == 3 || mode == kCutSimpleFan || n > kMaxShapedCutCorners) {
     appendFan(n, 0, out);
     return;

@@ -31,6 +31,10 @@ struct CutBuffers {
 // True when every corner names a vertex of the list.
 bool cornersInRange(std::span<const int32> vertexIndices, size_t vertexCount);
 
+// How many triangles cutCorners appends for the face: n - 2 of n >= 3 corners that all name a
+// vertex, else 0. It hangs on nothing else, so the triangles' places are known before any is cut.
+size_t cutTriangleCount(std::span<const int32> vertexIndices, size_t vertexCount);
+
 // Appends the n - 2 triangles of face to out (none for fewer than 3 corners, or when a
 // corner lies outside vertices, which is then never read). Above kMaxShapedCutCorners
 // corners every mode gives the fan from corner 0.

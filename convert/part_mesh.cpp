@@ -1,7 +1,12 @@
 #include "convert/part_mesh.h"
 
+#include <algorithm>
+#include <atomic>
+#include <utility>
+
 #include "convert/cut_polygon.h"
 #include "platform/memory.h"
+#include "platform/parallel.h"
 
 namespace vantrel {
 namespace {
@@ -16,6 +21,9 @@ Float3 meshPosition(const Vec3& v, double scale) { return s3d::ToFloat3(flipZ(v)
 
 Float2 meshUv(const Vec2& uv) { return {static_cast<float>(uv.x), static_cast<float>(uv.y)}; }
 
+// below this many faces or vertices a range costs more to hand out than to do
+constexpr size_t kMinimumRange = 2048;
+
 // All triangles of an object, face after face: face f owns [starts[f], starts[f + 1]).
 struct CutFaces {
   Array<CornerTriangle> triangles;
@@ -23,15 +31,28 @@ struct CutFaces {
 };
 
 CutFaces cutFaces(const MqoObject& object, int32 mode) {
+  const size_t faces = object.faces.size();
   CutFaces cut;
-  CutBuffers buffers;
-  s3d::ReserveLarge(cut.starts, object.faces.size() + 1);
-  s3d::ReserveLarge(cut.triangles, object.faces.size() * 2);
-  for (const MqoFace& face : object.faces) {
-    cut.starts.push_back(cut.triangles.size());
-    cutCorners(object.vertices, face.vertexIndices, mode, buffers, cut.triangles);
-  }
-  cut.starts.push_back(cut.triangles.size());
+  s3d::ReservePopulated(cut.starts, faces + 1);
+  cut.starts.resize(faces + 1);
+  s3d::RunParallelRanges(faces, kMinimumRange, [&](size_t begin, size_t end) {
+    for (size_t f = begin; f < end; ++f)
+      cut.starts[f + 1] = cutTriangleCount(object.faces[f].vertexIndices, object.vertices.size());
+  });
+  for (size_t f = 0; f < faces; ++f) cut.starts[f + 1] += cut.starts[f];
+
+  // every face is cut on its own, straight into its place
+  s3d::ReservePopulated(cut.triangles, cut.starts[faces]);
+  cut.triangles.resize(cut.starts[faces]);
+  s3d::RunParallelRanges(faces, kMinimumRange, [&](size_t begin, size_t end) {
+    CutBuffers buffers;
+    Array<CornerTriangle> triangles;
+    for (size_t f = begin; f < end; ++f) {
+      triangles.clear();
+      cutCorners(object.vertices, object.faces[f].vertexIndices, mode, buffers, triangles);
+      std::copy(triangles.begin(), triangles.end(), cut.triangles.begin() + static_cast<ptrdiff_t>(cut.starts[f]));
+    }
+  });
   return cut;
 }
 
@@ -43,47 +64,112 @@ struct FaceRules {
   bool reversed(int32 m) const { return doubleSided && materials[static_cast<size_t>(m)].dbls != 0; }
 };
 
-// Reserves each group's index list for the triangles it will get.
-void reserveGroups(Array<IndexGroup>& groups, const MqoObject& object, const CutFaces& cut,
-                   const FaceRules& rules) {
+// Where the triangles of the faces with a valid material go, known before any is placed so that
+// the faces can be placed chunk by chunk in any order: per chunk of faces, the first entry of its
+// triangles in each group's index list and, for a flat mesh, its first vertex.
+struct FacePlaces {
+  size_t chunkFaces = 1;
+  size_t groupCount = 0;
+  Array<size_t> groupEntries;  // chunk c, group g at c * groupCount + g
+  Array<size_t> firstVertices;
+  size_t flatVertices = 0;
+  bool anyReversed = false;
+
+  size_t chunks() const { return firstVertices.size(); }
+};
+
+// Also sizes each group's index list for the triangles it will get.
+FacePlaces placeFaces(Array<IndexGroup>& groups, const MqoObject& object, const CutFaces& cut,
+                      const FaceRules& rules) {
+  const size_t faces = object.faces.size();
+  FacePlaces places;
+  places.groupCount = groups.size();
+  // no more entries than faces, however many materials there are
+  places.chunkFaces = std::max(kMinimumRange, groups.size());
+  const size_t chunks = (faces + places.chunkFaces - 1) / places.chunkFaces;
+  places.groupEntries.assign(chunks * groups.size(), 0);
+  places.firstVertices.assign(chunks, 0);
+  std::atomic<bool> anyReversed{false};
+  // first what each chunk adds to each group, then the sums before it
+  s3d::RunParallel(chunks, [&](size_t c) {
+    size_t* entries = places.groupEntries.data() + c * groups.size();
+    bool reversedHere = false;
+    for (size_t f = c * places.chunkFaces; f < std::min(faces, (c + 1) * places.chunkFaces); ++f) {
+      const int32 m = object.faces[f].material;
+      if (!rules.validMaterial(m)) continue;
+      const size_t triangles = cut.starts[f + 1] - cut.starts[f];
+      const bool reversed = rules.reversed(m);
+      reversedHere = reversedHere || reversed;
+      entries[static_cast<size_t>(m)] += triangles * (reversed ? 6 : 3);
+      places.firstVertices[c] += triangles * 3;
+    }
+    if (reversedHere) anyReversed.store(true, std::memory_order_relaxed);
+  });
+  places.anyReversed = anyReversed.load();
   Array<size_t> counts(groups.size(), 0);
-  for (size_t f = 0; f < object.faces.size(); ++f) {
-    const int32 m = object.faces[f].material;
-    if (!rules.validMaterial(m)) continue;
-    const size_t triangles = cut.starts[f + 1] - cut.starts[f];
-    counts[static_cast<size_t>(m)] += triangles * (rules.reversed(m) ? 6 : 3);
+  for (size_t c = 0; c < chunks; ++c) {
+    size_t* entries = places.groupEntries.data() + c * groups.size();
+    for (size_t g = 0; g < groups.size(); ++g) counts[g] += std::exchange(entries[g], counts[g]);
+    places.flatVertices += std::exchange(places.firstVertices[c], places.flatVertices);
   }
-  for (size_t g = 0; g < groups.size(); ++g) s3d::ReserveLarge(groups[g].indices, counts[g]);
+  for (size_t g = 0; g < groups.size(); ++g) {
+    s3d::ReservePopulated(groups[g].indices, counts[g]);
+    groups[g].indices.resize(counts[g]);
+  }
+  return places;
+}
+
+// Writes the triangle (a, b, c), followed by (c, b, a) when it is reversed too; returns the end.
+uint32* putTriangle(uint32* out, uint32 a, uint32 b, uint32 c, bool reversed) {
+  *out++ = a;
+  *out++ = b;
+  *out++ = c;
+  if (reversed) {
+    *out++ = c;
+    *out++ = b;
+    *out++ = a;
+  }
+  return out;
 }
 
 // Three vertices of its own per triangle. The reversed triangles of double-sided faces
 // share the front triangle's vertices, so they are left out of the normals, which are then
 // computed here; false when the normals are still to be computed from the final index list.
 bool buildFlat(ModelPart& part, const MqoObject& object, const CutFaces& cut, const FaceRules& rules,
-               double scale) {
+               const FacePlaces& places, double scale) {
   Array<MeshVertex>& vertices = part.meshData.vertices;
-  s3d::ReserveLarge(vertices, cut.triangles.size() * 3);
-  Array<uint32> front;
-  bool anyReversed = false;
-  for (size_t f = 0; f < object.faces.size(); ++f) {
-    const MqoFace& face = object.faces[f];
-    if (!rules.validMaterial(face.material)) continue;
-    Array<uint32>& group = part.indexGroups[static_cast<size_t>(face.material)].indices;
-    const bool reversed = rules.reversed(face.material);
-    anyReversed = anyReversed || reversed;
-    for (size_t t = cut.starts[f]; t < cut.starts[f + 1]; ++t) {
-      const uint32 j = static_cast<uint32>(vertices.size());
-      group.insert(group.end(), {j, j + 1, j + 2});
-      if (reversed) group.insert(group.end(), {j + 2, j + 1, j});
-      if (rules.doubleSided) front.insert(front.end(), {j, j + 1, j + 2});
-      for (int32 corner : cut.triangles[t]) {
-        const size_t k = static_cast<size_t>(corner);
-        const Vec3& p = object.vertices[static_cast<size_t>(face.vertexIndices[k])];
-        vertices.push_back({meshPosition(p, scale), {0, 0, 0}, k < face.uvs.size() ? meshUv(face.uvs[k]) : kMissingUv});
+  s3d::ReservePopulated(vertices, places.flatVertices);
+  vertices.resize(places.flatVertices);
+  const size_t faces = object.faces.size();
+  s3d::RunParallel(places.chunks(), [&](size_t c) {
+    const size_t* entries = places.groupEntries.data() + c * places.groupCount;
+    Array<uint32*> groups(places.groupCount);
+    for (size_t g = 0; g < places.groupCount; ++g) groups[g] = part.indexGroups[g].indices.data() + entries[g];
+    uint32 j = static_cast<uint32>(places.firstVertices[c]);
+    for (size_t f = c * places.chunkFaces; f < std::min(faces, (c + 1) * places.chunkFaces); ++f) {
+      const MqoFace& face = object.faces[f];
+      if (!rules.validMaterial(face.material)) continue;
+      uint32*& group = groups[static_cast<size_t>(face.material)];
+      const bool reversed = rules.reversed(face.material);
+      for (size_t t = cut.starts[f]; t < cut.starts[f + 1]; ++t, j += 3) {
+        group = putTriangle(group, j, j + 1, j + 2, reversed);
+        MeshVertex* vertex = &vertices[j];
+        for (int32 corner : cut.triangles[t]) {
+          const size_t k = static_cast<size_t>(corner);
+          const Vec3& p = object.vertices[static_cast<size_t>(face.vertexIndices[k])];
+          *vertex++ = {meshPosition(p, scale), {0, 0, 0}, k < face.uvs.size() ? meshUv(face.uvs[k]) : kMissingUv};
+        }
       }
     }
-  }
-  if (!anyReversed) return false;
+  });
+  if (!places.anyReversed) return false;
+  // the front triangles: every vertex in order, three to a triangle
+  Array<uint32> front;
+  s3d::ReservePopulated(front, vertices.size());
+  front.resize(vertices.size());
+  s3d::RunParallelRanges(front.size(), kMinimumRange, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) front[i] = static_cast<uint32>(i);
+  });
   part.meshData.computeNormals(front);
   return true;
 }
@@ -93,19 +179,29 @@ bool buildFlat(ModelPart& part, const MqoObject& object, const CutFaces& cut, co
 void buildSmooth(ModelPart& part, const MqoObject& object, const CutFaces& cut, const FaceRules& rules,
                  double scale) {
   s3d::MeshData& mesh = part.meshData;
-  s3d::ReserveLarge(mesh.vertices, object.vertices.size());
-  for (const Vec3& v : object.vertices) mesh.vertices.push_back({meshPosition(v, scale), {0, 0, 0}, kMissingUv});
+  s3d::ReservePopulated(mesh.vertices, object.vertices.size());
+  mesh.vertices.resize(object.vertices.size());
+  s3d::RunParallelRanges(object.vertices.size(), kMinimumRange, [&](size_t begin, size_t end) {
+    for (size_t v = begin; v < end; ++v) mesh.vertices[v] = {meshPosition(object.vertices[v], scale), {0, 0, 0}, kMissingUv};
+  });
 
-  s3d::ReserveLarge(mesh.indices, cut.triangles.size() * 3);
-  for (size_t f = 0; f < object.faces.size(); ++f) {
-    const auto& corners = object.faces[f].vertexIndices;
-    for (size_t t = cut.starts[f]; t < cut.starts[f + 1]; ++t) {
-      for (int32 k : cut.triangles[t]) mesh.indices.push_back(static_cast<uint32>(corners[static_cast<size_t>(k)]));
+  s3d::ReservePopulated(mesh.indices, cut.triangles.size() * 3);
+  mesh.indices.resize(cut.triangles.size() * 3);
+  s3d::RunParallelRanges(object.faces.size(), kMinimumRange, [&](size_t begin, size_t end) {
+    for (size_t f = begin; f < end; ++f) {
+      const auto& corners = object.faces[f].vertexIndices;
+      uint32* out = mesh.indices.data() + 3 * cut.starts[f];
+      for (size_t t = cut.starts[f]; t < cut.starts[f + 1]; ++t) {
+        for (int32 k : cut.triangles[t]) *out++ = static_cast<uint32>(corners[static_cast<size_t>(k)]);
+      }
     }
-  }
+  });
   mesh.computeNormals();
 
+  // in face order: which face gives a vertex its texture coordinate, and which copies it, depends on it
   Array<uint32> map;
+  Array<uint32*> groups;
+  for (IndexGroup& g : part.indexGroups) groups.push_back(g.indices.data());
   for (size_t f = 0; f < object.faces.size(); ++f) {
     const MqoFace& face = object.faces[f];
     // no triangles: fewer than 3 corners or a vertex number out of range
@@ -127,14 +223,13 @@ void buildSmooth(ModelPart& part, const MqoObject& object, const CutFaces& cut, 
         mesh.vertices.push_back(copy);
       }
     }
-    Array<uint32>& group = part.indexGroups[static_cast<size_t>(face.material)].indices;
+    uint32*& group = groups[static_cast<size_t>(face.material)];
     const bool reversed = rules.reversed(face.material);
     for (size_t t = cut.starts[f]; t < cut.starts[f + 1]; ++t) {
       const CornerTriangle& c = cut.triangles[t];
       const uint32 a = map[static_cast<size_t>(c[0])], b = map[static_cast<size_t>(c[1])],
                    d = map[static_cast<size_t>(c[2])];
-      group.insert(group.end(), {a, b, d});
-      if (reversed) group.insert(group.end(), {d, b, a});
+      group = putTriangle(group, a, b, d, reversed);
     }
   }
 }
@@ -147,24 +242,28 @@ void buildPartMesh(ModelPart& part, const MqoObject& object, const Array<MqoMate
   part.meshData = s3d::MeshData();
   const CutFaces cut = cutFaces(object, cutMode);
   const FaceRules rules{materials, doubleSided};
-  reserveGroups(part.indexGroups, object, cut, rules);
+  const FacePlaces places = placeFaces(part.indexGroups, object, cut, rules);
 
   bool normalsDone = true;
   if (object.shading == 0) {
-    normalsDone = buildFlat(part, object, cut, rules, scale);
+    normalsDone = buildFlat(part, object, cut, rules, places, scale);
   } else {
     buildSmooth(part, object, cut, rules, scale);
   }
 
   s3d::MeshData& mesh = part.meshData;
   size_t total = 0;
-  for (const IndexGroup& g : part.indexGroups) total += g.indices.size();
-  mesh.indices.clear();
-  s3d::ReserveLarge(mesh.indices, total);
   for (IndexGroup& g : part.indexGroups) {
-    g.base = static_cast<int32>(mesh.indices.size());
-    mesh.indices.insert(mesh.indices.end(), g.indices.begin(), g.indices.end());
+    g.base = static_cast<int32>(total);
+    total += g.indices.size();
   }
+  mesh.indices.clear();
+  s3d::ReservePopulated(mesh.indices, total);
+  mesh.indices.resize(total);
+  s3d::RunParallel(part.indexGroups.size(), [&](size_t g) {
+    const IndexGroup& group = part.indexGroups[g];
+    std::copy(group.indices.begin(), group.indices.end(), mesh.indices.begin() + group.base);
+  });
   if (!normalsDone) mesh.computeNormals();
 }
 

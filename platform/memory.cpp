@@ -32,10 +32,23 @@ void AdviseLargePages(void* data, size_t bytes) {
 #endif
 }
 
+size_t LargeCapacity(size_t n, size_t elementSize) {
+  // glibc's header and rounding of a block it maps on its own: a request of k large pages less
+  // this many bytes (down to less a page) is mapped as exactly k large pages
+  constexpr size_t kAllocatorOverhead = 24;
+  if (elementSize == 0 || n > (SIZE_MAX - 2 * kLargePage) / elementSize) return n;
+  const size_t bytes = n * elementSize;
+  if (bytes < kLargePage) return n;
+  const size_t mapped = (bytes + kAllocatorOverhead + kLargePage - 1) / kLargePage * kLargePage;
+  return std::max(n, (mapped - kAllocatorOverhead) / elementSize);
+}
+
 namespace {
 
-// below this the page faults cost less than handing the work out
-constexpr size_t kPopulateMinimum = size_t{1} << 20;
+// below this the call costs more than the few faults it saves
+constexpr size_t kPopulateSmallest = size_t{64} << 10;
+// what one thread populates of a block under small pages
+constexpr uintptr_t kSmallPiece = uintptr_t{256} << 10;
 
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23  // Linux 5.14; older kernels refuse it with EINVAL
@@ -43,26 +56,37 @@ constexpr size_t kPopulateMinimum = size_t{1} << 20;
 
 std::atomic<bool> populateRefused{false};
 
+// The kernel backs the pages in one loop, far cheaper than a fault per page; under a hypervisor
+// that shadows the page tables, the first write from the program still traps once per page, so
+// every page is written here too, keeping its bytes.
+void populate(uintptr_t from, uintptr_t to, uintptr_t page) {
+  if (!populateRefused.load(std::memory_order_relaxed) &&
+      ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0 && errno == EINVAL) {
+    populateRefused.store(true, std::memory_order_relaxed);  // the pages still come on first touch
+  }
+  for (uintptr_t p = from; p < to; p += page) {
+    std::atomic_ref<unsigned char>(*reinterpret_cast<unsigned char*>(p)).fetch_or(0, std::memory_order_relaxed);
+  }
+}
+
 }  // namespace
 
 void PopulatePages(void* data, size_t bytes) {
-  if (data == nullptr || bytes < kPopulateMinimum || populateRefused.load(std::memory_order_relaxed)) return;
+  if (data == nullptr || bytes < kPopulateSmallest) return;
   const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
   const auto first = reinterpret_cast<uintptr_t>(data);
   const uintptr_t begin = (first + page - 1) / page * page;
   const uintptr_t end = (first + bytes) / page * page;
   if (end <= begin) return;
-  // pieces on large-page bounds, so that no two threads fault the same large page
-  constexpr uintptr_t kPiece = kLargePage;
-  const uintptr_t base = begin / kLargePage * kLargePage;
-  const size_t pieces = static_cast<size_t>((end - base + kPiece - 1) / kPiece);
+  // a block that can hold large pages is split on their bounds, so that no two threads fault the
+  // same large page; a smaller one lies under small pages and is split finer
+  const uintptr_t piece = end - begin >= 2 * kLargePage ? kLargePage : kSmallPiece;
+  const uintptr_t base = begin / piece * piece;
+  const size_t pieces = static_cast<size_t>((end - base + piece - 1) / piece);
   RunParallel(pieces, [&](size_t i) {
-    const uintptr_t from = std::max(begin, base + i * kPiece);
-    const uintptr_t to = std::min(end, base + (i + 1) * kPiece);
-    if (from >= to || populateRefused.load(std::memory_order_relaxed)) return;
-    if (::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0 && errno == EINVAL) {
-      populateRefused.store(true, std::memory_order_relaxed);  // the pages still come on first touch
-    }
+    const uintptr_t from = std::max(begin, base + i * piece);
+    const uintptr_t to = std::min(end, base + (i + 1) * piece);
+    if (from < to) populate(from, to, page);
   });
 }
 

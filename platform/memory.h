@@ -13,26 +13,34 @@ namespace s3d {
 // system has no such hint.
 void AdviseLargePages(void* data, size_t bytes);
 
-// Backs the whole pages of [data, data + bytes) with memory now, the cores sharing the work.
+// Backs the whole pages of [data, data + bytes) with memory now, the cores sharing the work
+// (nothing for a block of less than 64 KiB).
 // Fresh memory is zeroed page by page on first touch, one core at a time where a single
 // thread then fills it; under a hypervisor that costs more than the filling. Changes no byte
-// that can be read; a no-op where the system has no such request.
+// that can be read (each page is written with its own bytes, so no other thread may write the
+// block meanwhile); a no-op where the system has no such request.
 void PopulatePages(void* data, size_t bytes);
+
+// The number of elements of the given size to reserve for n of them so that a block of a large
+// page or more fills whole large pages as the allocator maps it (glibc maps such a block on its
+// own, and Linux then puts it on a large-page bound, so that all of it can lie under large pages).
+size_t LargeCapacity(size_t n, size_t elementSize);
 
 // list.reserve(n), the room for the elements to come under large pages.
 template <class T>
 void ReserveLarge(Array<T>& list, size_t n) {
   if (n <= list.capacity()) return;
-  list.reserve(n);
+  list.reserve(LargeCapacity(n, sizeof(T)));
   AdviseLargePages(list.data() + list.size(), (list.capacity() - list.size()) * sizeof(T));
 }
 
-// ReserveLarge for a list that will surely grow to n: its memory is populated at once.
+// ReserveLarge for a list that will surely grow to n: the memory for its first n elements is
+// populated at once.
 template <class T>
 void ReservePopulated(Array<T>& list, size_t n) {
   if (n <= list.capacity()) return;
   ReserveLarge(list, n);
-  PopulatePages(list.data() + list.size(), (list.capacity() - list.size()) * sizeof(T));
+  PopulatePages(list.data() + list.size(), (n - list.size()) * sizeof(T));
 }
 
 }  // namespace s3d

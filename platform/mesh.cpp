@@ -1,8 +1,11 @@
 #include "platform/mesh.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "platform/memory.h"
+#include "platform/parallel.h"
 
 namespace s3d {
 namespace {
@@ -21,57 +24,93 @@ bool finite(const D3& a) { return std::isfinite(a.x) && std::isfinite(a.y) && st
 // Angle between two edges leaving a corner; atan2 stays accurate for thin triangles.
 double angleBetween(const D3& a, const D3& b) { return std::atan2(length(cross(a, b)), dot(a, b)); }
 
+// What a triangle adds at its corners: its unit normal weighted by each corner's angle.
+struct CornerWeights {
+  D3 unit;
+  double angle[3];
+};
+
+// False for a triangle that adds nothing.
+bool cornerWeights(const D3& p0, const D3& p1, const D3& p2, CornerWeights& out) {
+  const D3 e01 = sub(p1, p0), e02 = sub(p2, p0), e12 = sub(p2, p1);
+  const D3 n = cross(e01, e02);
+  const double len = length(n);
+  // a degenerate triangle has no direction to give: it must not spoil its neighbours
+  if (!(len > 0.0) || !std::isfinite(len)) return false;
+  out.unit = {n.x / len, n.y / len, n.z / len};
+  out.angle[0] = angleBetween(e01, e02);
+  out.angle[1] = angleBetween(sub(p0, p1), e12);
+  out.angle[2] = angleBetween(sub(p0, p2), sub(p1, p2));
+  return std::isfinite(out.angle[0]) && std::isfinite(out.angle[1]) && std::isfinite(out.angle[2]) &&
+         finite(out.unit);
+}
+
+// below these a range costs more to hand out than to do
+constexpr size_t kIndicesPerCheck = size_t{1} << 16;
+constexpr size_t kVerticesPerRange = size_t{1} << 12;
+
 }  // namespace
 
 bool MeshData::computeNormals() { return computeNormals(indices); }
 
 bool MeshData::computeNormals(const Array<uint32>& triangleIndices) {
   if (triangleIndices.empty() || vertices.empty()) return false;
-  for (const uint32 i : triangleIndices)
-    if (i >= vertices.size()) return false;
-
-  Array<D3> sums;
-  ReserveLarge(sums, vertices.size());
-  sums.resize(vertices.size());
-  const size_t triangles = triangleIndices.size() / 3;
-  for (size_t t = 0; t < triangles; ++t) {
-    const uint32 i0 = triangleIndices[3 * t], i1 = triangleIndices[3 * t + 1], i2 = triangleIndices[3 * t + 2];
-    const D3 p0 = toD3(vertices[i0].position), p1 = toD3(vertices[i1].position), p2 = toD3(vertices[i2].position);
-    const D3 e01 = sub(p1, p0), e02 = sub(p2, p0), e12 = sub(p2, p1);
-    const D3 n = cross(e01, e02);
-    const double len = length(n);
-    // a degenerate triangle has no direction to give: it must not spoil its neighbours
-    if (!(len > 0.0) || !std::isfinite(len)) continue;
-    const D3 unit{n.x / len, n.y / len, n.z / len};
-    const double a0 = angleBetween(e01, e02);
-    const double a1 = angleBetween(sub(p0, p1), e12);
-    const double a2 = angleBetween(sub(p0, p2), sub(p1, p2));
-    if (!std::isfinite(a0) || !std::isfinite(a1) || !std::isfinite(a2) || !finite(unit)) continue;
-    const uint32 corner[3] = {i0, i1, i2};
-    const double angle[3] = {a0, a1, a2};
-    for (int k = 0; k < 3; ++k) {
-      D3& s = sums[corner[k]];
-      s.x += unit.x * angle[k];
-      s.y += unit.y * angle[k];
-      s.z += unit.z * angle[k];
+  const size_t count = vertices.size();
+  std::atomic<bool> outside{false};
+  RunParallelRanges(triangleIndices.size(), kIndicesPerCheck, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+      if (triangleIndices[i] >= count) {
+        outside.store(true, std::memory_order_relaxed);
+        return;
+      }
     }
-  }
-  for (size_t v = 0; v < vertices.size(); ++v) {
-    const D3& s = sums[v];
-    const double len = length(s);
-    Float3 n;
-    if (len > 0.0 && std::isfinite(len))
-      n = {static_cast<float>(s.x / len), static_cast<float>(s.y / len), static_cast<float>(s.z / len)};
-    vertices[v].normal = n;
-  }
+  });
+  if (outside.load()) return false;
+
+  // Each range of vertices walks all triangles in order and sums only its own corners, so
+  // every sum is added in the order one thread would add it; a triangle with corners in
+  // several ranges is computed by each of them, to the same bits.
+  const size_t triangles = triangleIndices.size() / 3;
+  const uint32* index = triangleIndices.data();
+  const size_t minimum = std::max(kVerticesPerRange, count / (2 * ParallelWidth()) + 1);
+  RunParallelRanges(count, minimum, [&](size_t begin, size_t end) {
+    const size_t width = end - begin;
+    Array<D3> sums;
+    ReservePopulated(sums, width);
+    sums.resize(width);
+    for (size_t t = 0; t < triangles; ++t) {
+      const uint32 corner[3] = {index[3 * t], index[3 * t + 1], index[3 * t + 2]};
+      const bool mine[3] = {corner[0] - begin < width, corner[1] - begin < width, corner[2] - begin < width};
+      if (!mine[0] && !mine[1] && !mine[2]) continue;
+      CornerWeights w;
+      if (!cornerWeights(toD3(vertices[corner[0]].position), toD3(vertices[corner[1]].position),
+                         toD3(vertices[corner[2]].position), w))
+        continue;
+      for (int k = 0; k < 3; ++k) {
+        if (!mine[k]) continue;
+        D3& s = sums[corner[k] - begin];
+        s.x += w.unit.x * w.angle[k];
+        s.y += w.unit.y * w.angle[k];
+        s.z += w.unit.z * w.angle[k];
+      }
+    }
+    for (size_t v = begin; v < end; ++v) {
+      const D3& s = sums[v - begin];
+      const double len = length(s);
+      Float3 n;
+      if (len > 0.0 && std::isfinite(len))
+        n = {static_cast<float>(s.x / len), static_cast<float>(s.y / len), static_cast<float>(s.z / len)};
+      vertices[v].normal = n;
+    }
+  });
   return true;
 }
 
 DynamicMesh::DynamicMesh(const MeshData& data) {
   if (data.vertices.empty() || data.indices.empty()) return;
   auto resource = std::make_shared<MeshResource>();
-  ReserveLarge(resource->data.vertices, data.vertices.size());
-  ReserveLarge(resource->data.indices, data.indices.size());
+  ReservePopulated(resource->data.vertices, data.vertices.size());
+  ReservePopulated(resource->data.indices, data.indices.size());
   resource->data = data;
   resource_ = std::move(resource);
 }

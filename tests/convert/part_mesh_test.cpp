@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
+
+#include "tests/convert/reference_part_mesh.h"
 
 namespace vantrel {
 namespace {
@@ -205,6 +209,69 @@ TEST(PartMesh, CutsInTheGivenModeAndLeavesTheObjectAlone) {
   EXPECT_EQ(simple.meshData.indices, (Array<uint32>{0, 1, 2, 0, 2, 3}));
   EXPECT_EQ(best.meshData.indices, (Array<uint32>{1, 2, 3, 1, 3, 0}));
   EXPECT_TRUE(object.faces[0].triangles.empty());
+}
+
+// A big object of every kind of face: 0 to 12 corners, corners near one another or far apart,
+// repeated corners, corners outside the vertices, materials valid or not, UVs for all corners,
+// some or none, matching the vertex's own, differing or with a negative u.
+MqoObject bigObject(int32 shading) {
+  std::mt19937 random(11);
+  const auto below = [&](int32 n) { return std::uniform_int_distribution<int32>(0, n - 1)(random); };
+  MqoObject object;
+  object.shading = shading;
+  constexpr int32 kVertices = 20000;
+  for (int32 v = 0; v < kVertices; ++v) {
+    // on a coarse grid, so that some corners coincide and some lie on one line
+    object.vertices.push_back({below(40) * 0.5 - 10, below(40) * 0.25, below(8) * 1.0 - (v % 7 == 0 ? 3.5 : 0)});
+  }
+  const auto ownUv = [](int32 v) { return Vec2{(v % 97) / 97.0, (v % 89) / 89.0}; };
+  for (int32 f = 0; f < 30000; ++f) {
+    const int32 kind = below(20);
+    const int32 n = kind == 0 ? below(3) : (kind < 8 ? 3 + below(2) : 3 + below(10));
+    const int32 base = below(kVertices - 40);
+    MqoFace face;
+    for (int32 k = 0; k < n; ++k) face.vertexIndices.push_back(kind % 3 == 0 ? below(kVertices) : base + below(40));
+    if (kind == 4 && n > 0) face.vertexIndices[static_cast<size_t>(below(n))] = face.vertexIndices[0];
+    if (kind == 5 && n > 0) face.vertexIndices[static_cast<size_t>(below(n))] = below(2) ? kVertices : -1;
+    face.material = below(6) - 1;  // -1 and 4 name no material
+    const int32 uvs = below(10) < 7 ? n : below(n + 1);
+    for (int32 k = 0; k < uvs; ++k) {
+      const int32 v = face.vertexIndices[static_cast<size_t>(k)];
+      const int32 pick = below(10);
+      face.uvs.push_back(pick < 7 ? ownUv(v) : (pick < 9 ? Vec2{below(4) * 0.25, 0.5} : Vec2{-0.25, 0.75}));
+    }
+    object.faces.push_back(std::move(face));
+  }
+  return object;
+}
+
+bool sameBits(const Array<s3d::MeshVertex>& a, const Array<s3d::MeshVertex>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(s3d::MeshVertex)) == 0;
+}
+
+// The faces are cut, placed and summed in ranges on many threads; the mesh must be the one that
+// placing them one after another gives.
+TEST(PartMesh, ABigObjectGivesTheMeshOfThePlainOrder) {
+  const Array<MqoMaterial> mats = materials({0, 1, 0, 1});
+  for (const int32 shading : {0, 1}) {
+    const MqoObject object = bigObject(shading);
+    for (const int32 mode : {0, 1, 2}) {
+      for (const bool doubleSided : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "shading " << shading << ", mode " << mode << ", double-sided " << doubleSided);
+        ModelPart expected;
+        reference::buildPartMesh(expected, object, mats, mode, doubleSided, 0.1);
+        const ModelPart actual = build(object, mats, doubleSided, 0.1, mode);
+        EXPECT_TRUE(sameBits(actual.meshData.vertices, expected.meshData.vertices));
+        EXPECT_EQ(actual.meshData.indices, expected.meshData.indices);
+        ASSERT_EQ(actual.indexGroups.size(), expected.indexGroups.size());
+        for (size_t g = 0; g < actual.indexGroups.size(); ++g) {
+          EXPECT_EQ(actual.indexGroups[g].base, expected.indexGroups[g].base) << "group " << g;
+          EXPECT_EQ(actual.indexGroups[g].indices, expected.indexGroups[g].indices) << "group " << g;
+        }
+        EXPECT_GT(expected.meshData.indices.size(), 100000u);
+      }
+    }
+  }
 }
 
 }  // namespace

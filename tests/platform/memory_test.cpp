@@ -51,6 +51,23 @@ TEST(PopulatePages, KeepsEveryByte) {
   }
 }
 
+TEST(LargeCapacity, RoomForTheElementsAndLessThanALargePageMore) {
+  constexpr size_t kLargePage = size_t{2} << 20;
+  const struct {
+    size_t n, size;
+  } cases[] = {{0, 4}, {1000, 4}, {kLargePage / 4 - 1, 4}, {kLargePage / 4, 4}, {1234567, 12}, {999999, 32}};
+  for (const auto& c : cases) {
+    const size_t capacity = s3d::LargeCapacity(c.n, c.size);
+    EXPECT_GE(capacity, c.n) << c.n;
+    if (c.n * c.size < kLargePage) {
+      EXPECT_EQ(capacity, c.n) << c.n;
+    } else {
+      EXPECT_LT((capacity - c.n) * c.size, kLargePage) << c.n;
+    }
+  }
+  EXPECT_EQ(s3d::LargeCapacity(SIZE_MAX / 8, 16), SIZE_MAX / 8);  // no overflow
+}
+
 TEST(ReservePopulated, ReservesLikeReserveLarge) {
   s3d::Array<std::uint64_t> list = {7, 8, 9};
   s3d::ReservePopulated(list, size_t{2} << 20);

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
+
+#include "tests/support/reference_normals.h"
 
 namespace {
 
@@ -115,6 +119,66 @@ TEST(MeshDataComputeNormals, FromAGivenIndexList) {
   EXPECT_EQ(mesh.indices.size(), 6u);  // the mesh's own list is left as it is
   ASSERT_TRUE(mesh.computeNormals());
   for (const MeshVertex& v : mesh.vertices) EXPECT_EQ(v.normal, (Float3{0, 0, 0}));
+}
+
+// Bit for bit, -0 and +0 told apart.
+bool sameBits(const s3d::Array<MeshVertex>& a, const s3d::Array<MeshVertex>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(MeshVertex)) == 0;
+}
+
+// Big enough that the vertices are summed in many ranges, with triangles spanning them, vertices
+// shared by hundreds of triangles, and degenerate ones among them.
+TEST(MeshDataComputeNormals, ABigMeshGetsTheBitsOfThePlainSum) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> coordinate(-50, 50);
+  MeshData mesh;
+  for (int i = 0; i < 60000; ++i) mesh.vertices.push_back(at(coordinate(random), coordinate(random), coordinate(random)));
+  mesh.vertices[5] = at(std::numeric_limits<float>::quiet_NaN(), 0, 0);
+  mesh.vertices[6] = mesh.vertices[7];
+  std::uniform_int_distribution<s3d::uint32> anywhere(0, 59999), nearby(0, 40), hub(0, 20);
+  for (s3d::uint32 t = 0; t < 150000; ++t) {
+    const s3d::uint32 a = anywhere(random);
+    switch (t % 5) {
+      case 0:  // corners far apart
+        mesh.indices.insert(mesh.indices.end(), {a, anywhere(random), anywhere(random)});
+        break;
+      case 1:  // a vertex many triangles share
+        mesh.indices.insert(mesh.indices.end(), {hub(random), a, anywhere(random)});
+        break;
+      case 2:  // a repeated corner, or the NaN and the doubled vertex
+        mesh.indices.insert(mesh.indices.end(), {a, a, anywhere(random)});
+        mesh.indices.insert(mesh.indices.end(), {5, a, 6});
+        mesh.indices.insert(mesh.indices.end(), {6, 7, a});
+        break;
+      default: {  // neighbours
+        const s3d::uint32 b = std::min<s3d::uint32>(59999, a + 1 + nearby(random));
+        mesh.indices.insert(mesh.indices.end(), {a, b, std::min<s3d::uint32>(59999, b + 1 + nearby(random))});
+      }
+    }
+  }
+  // Where a sum cancels, its last bits reach the float normal: a thin triangle's tiny weight t,
+  // then w and -w of a triangle and its reverse, sum to (t + w) - w, which is not t. So these
+  // hubs tell whether the sums are added in the plain order.
+  std::uniform_real_distribution<float> side(0.5f, 2.0f), tilt(1e-12f, 1e-10f);
+  for (size_t g = 0; g < 200; ++g) {
+    const s3d::uint32 h = static_cast<s3d::uint32>(mesh.vertices.size());
+    mesh.vertices.insert(mesh.vertices.end(), {at(0, 0, 0), at(side(random), 0, 0), at(side(random) - 1.25f, side(random), 0),
+                                               at(1, tilt(random), tilt(random))});
+    mesh.indices.insert(mesh.indices.begin() + static_cast<std::ptrdiff_t>(3 * 577 * g),
+                        {h, h + 1, h + 3, h, h + 1, h + 2, h, h + 2, h + 1});
+  }
+  for (const bool ownList : {true, false}) {
+    MeshData expected = mesh;
+    const s3d::Array<s3d::uint32> front(mesh.indices.begin(), mesh.indices.begin() + 3 * 40000);
+    ASSERT_TRUE(vantrel::test::referenceNormals(expected, ownList ? mesh.indices : front));
+    MeshData actual = mesh;
+    ASSERT_TRUE(ownList ? actual.computeNormals() : actual.computeNormals(front));
+    EXPECT_TRUE(sameBits(actual.vertices, expected.vertices)) << (ownList ? "own list" : "given list");
+  }
+  mesh.indices.back() = static_cast<s3d::uint32>(mesh.vertices.size());
+  const MeshData before = mesh;
+  EXPECT_FALSE(mesh.computeNormals());
+  EXPECT_TRUE(sameBits(mesh.vertices, before.vertices));
 }
 
 TEST(DynamicMesh, EmptyWithoutVerticesOrIndices) {
