@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "platform/parse.h"
 
@@ -30,20 +31,41 @@ std::size_t findAscii(TextView text, char16_t c, std::size_t from) {
   return TextView::npos;
 }
 
-std::size_t countLineFeeds(TextView text) {
-  // fixed blocks of units, which the compiler turns into vector compares
+namespace {
+
+// LF units in fixed blocks, which the compiler turns into vector compares.
+template <class Char>
+std::size_t lineFeedsIn(const Char* units, std::size_t n) {
   constexpr std::size_t kBlock = 32;
-  const char16_t* units = text.data();
-  const std::size_t n = text.size();
   std::size_t count = 0;
   std::size_t i = 0;
   for (; i + kBlock <= n; i += kBlock) {
     unsigned inBlock = 0;
-    for (std::size_t j = 0; j < kBlock; ++j) inBlock += units[i + j] == u'\n' ? 1u : 0u;
+    for (std::size_t j = 0; j < kBlock; ++j) inBlock += units[i + j] == Char('\n') ? 1u : 0u;
     count += inBlock;
   }
-  for (; i < n; ++i) count += units[i] == u'\n' ? 1 : 0;
+  for (; i < n; ++i) count += units[i] == Char('\n') ? 1 : 0;
   return count;
+}
+
+}  // namespace
+
+std::size_t countLineFeeds(TextView text) { return lineFeedsIn(text.data(), text.size()); }
+std::size_t countLineFeeds(std::string_view bytes) { return lineFeedsIn(bytes.data(), bytes.size()); }
+
+TextView widenedAscii(std::string_view bytes) {
+  thread_local std::u16string units;
+  if (units.size() < bytes.size()) units.resize(bytes.size());
+  constexpr std::size_t kBlock = 32;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  char16_t* out = units.data();
+  std::size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    for (std::size_t j = 0; j < kBlock; ++j) out[i + j] = p[i + j];
+  }
+  for (; i < n; ++i) out[i] = p[i];
+  return TextView(units.data(), n);
 }
 
 TextView trimView(TextView line) {

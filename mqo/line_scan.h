@@ -59,8 +59,12 @@ double realOf(TextView text);
 // bytes with memchr, which is many times quicker than a loop over the units.
 std::size_t findAscii(TextView text, char16_t c, std::size_t from = 0);
 
-// Number of LF units in the text.
+// Number of LF units in the text, or LF bytes in the bytes.
 std::size_t countLineFeeds(TextView text);
+std::size_t countLineFeeds(std::string_view bytes);
+
+// The units of ASCII bytes, in a buffer of the calling thread that its next call reuses.
+TextView widenedAscii(std::string_view bytes);
 
 inline bool holds(TextView text, char16_t c) { return findAscii(text, c) != TextView::npos; }
 inline bool holds(TextView text, TextView part) { return text.find(part) != TextView::npos; }

@@ -1,11 +1,14 @@
 // The list blocks of an object ("vertex", "face"): one element per line, up to the first
-// line holding "}". They are nearly all of a big model, so the lines of a decoded chunk are
-// parsed on the pool's threads while this one decodes the next chunk. An element comes from
-// its own line alone, so how the work is shared changes nothing in the result.
+// line holding "}". They are nearly all of a big model, so the lines of a chunk are parsed on
+// the pool's threads while this one reads the next chunk; a chunk of plain ASCII goes to them
+// as bytes, each thread widening its own piece. An element comes from its own line alone, so
+// how the work is shared changes nothing in the result.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "mqo/line_scan.h"
@@ -14,6 +17,9 @@
 #include "platform/text_reader.h"
 
 namespace vantrel {
+
+inline std::size_t findUnit(TextView text, char16_t c, std::size_t from = 0) { return findAscii(text, c, from); }
+inline std::size_t findUnit(std::string_view text, char c, std::size_t from = 0) { return text.find(c, from); }
 
 // Appends the elements parsed from runs of whole lines to a list.
 template <class List, class Parse>
@@ -24,11 +30,12 @@ class ParsedListAppender {
   ParsedListAppender& operator=(const ParsedListAppender&) = delete;
 
   // Every line of text (LF ends a line; a last piece without one is a line too), trimmed and
-  // parsed, in order. The parsing may go on after the return: text must stay valid until the
-  // next call has returned, or finish().
-  void appendLines(TextView text) {
+  // parsed, in order; text is units, or bytes of plain ASCII. The parsing may go on after the
+  // return: text must stay valid until the next call has returned, or finish().
+  template <class Char>
+  void appendLines(std::basic_string_view<Char> text) {
     if (text.empty()) return;
-    std::vector<Piece> pieces = splitIntoPieces(text);
+    std::vector<Piece<Char>> pieces = splitIntoPieces(text);
     const std::size_t old = list_.size();
     const std::size_t n = pieces.back().first + pieces.back().lines - old;
     if (old + n > list_.capacity()) {
@@ -66,8 +73,9 @@ class ParsedListAppender {
 
  private:
   using Element = typename List::value_type;
+  template <class Char>
   struct Piece {
-    TextView text;
+    std::basic_string_view<Char> text;
     std::size_t first;  // index of its first element in the list
     std::size_t lines;
   };
@@ -77,20 +85,21 @@ class ParsedListAppender {
   static constexpr std::size_t kPopulateBytes = std::size_t{32} << 20;
 
   // Pieces of whole lines, each about kUnitsPerPiece units or more.
-  std::vector<Piece> splitIntoPieces(TextView text) const {
+  template <class Char>
+  std::vector<Piece<Char>> splitIntoPieces(std::basic_string_view<Char> text) const {
     const std::size_t wanted =
         std::clamp<std::size_t>(text.size() / kUnitsPerPiece, 1, s3d::ParallelWidth() * 4);
-    std::vector<Piece> pieces;
+    std::vector<Piece<Char>> pieces;
     std::size_t start = 0;
     std::size_t first = list_.size();
     for (std::size_t k = 1; k <= wanted && start < text.size(); ++k) {
       std::size_t end = text.size();
       if (k < wanted) {
-        const std::size_t lineFeed = findAscii(text, u'\n', std::max(start, k * text.size() / wanted));
-        if (lineFeed != TextView::npos) end = lineFeed + 1;
+        const std::size_t lineFeed = findUnit(text, Char('\n'), std::max(start, k * text.size() / wanted));
+        if (lineFeed != std::basic_string_view<Char>::npos) end = lineFeed + 1;
       }
-      const TextView piece = text.substr(start, end - start);
-      const std::size_t lines = countLineFeeds(piece) + (piece.back() == u'\n' ? 0 : 1);
+      const std::basic_string_view<Char> piece = text.substr(start, end - start);
+      const std::size_t lines = countLineFeeds(piece) + (piece.back() == Char('\n') ? 0 : 1);
       pieces.push_back({piece, first, lines});
       first += lines;
       start = end;
@@ -106,6 +115,7 @@ class ParsedListAppender {
       pos = end + 1;
     }
   }
+  void parseLines(std::string_view piece, Element* out) const { parseLines(widenedAscii(piece), out); }
 
   template <class ParseInto>
   void parseNow(const ParseInto& parseInto) {
@@ -141,27 +151,43 @@ class ParsedListAppender {
   std::size_t populatedEnd_ = 0;
 };
 
+// The lines of text before the first one holding "}" appended, and the reading moved past
+// that line; true when there was such a line, false when all of text was taken.
+template <class Appender, class Char>
+bool appendUpToClosingLine(Appender& appender, s3d::TextReader& reader, std::basic_string_view<Char> text) {
+  const std::size_t close = findUnit(text, Char('}'));
+  if (close == std::basic_string_view<Char>::npos) {
+    appender.appendLines(text);
+    reader.skipDecoded(text.size());
+    return false;
+  }
+  std::size_t closingLine = close;
+  while (closingLine > 0 && text[closingLine - 1] != Char('\n')) --closingLine;
+  appender.appendLines(text.substr(0, closingLine));
+  appender.finish();
+  const std::size_t lineFeed = findUnit(text, Char('\n'), close);
+  reader.skipDecoded(lineFeed == std::basic_string_view<Char>::npos ? text.size() : lineFeed + 1);
+  return true;
+}
+
 // After a list block's opening line: each line up to the first holding "}", trimmed and
 // parsed into an element appended to list. True when that line came, false when the input
 // ended first.
 template <class List, class Parse>
 bool readParsedList(s3d::TextReader& reader, List& list, Parse parse) {
   ParsedListAppender<List, Parse> appender(list, parse);
-  TextView text;
-  while (reader.peekDecoded(text)) {
-    const std::size_t close = findAscii(text, u'}');
-    if (close == TextView::npos) {
-      appender.appendLines(text);
-      reader.skipDecoded(text.size());
-      continue;
+  for (;;) {
+    std::string_view bytes;
+    TextView units;
+    bool closed = false;
+    if (reader.peekAscii(bytes)) {
+      closed = appendUpToClosingLine(appender, reader, bytes);
+    } else if (reader.peekDecoded(units)) {
+      closed = appendUpToClosingLine(appender, reader, units);
+    } else {
+      break;
     }
-    std::size_t closingLine = close;
-    while (closingLine > 0 && text[closingLine - 1] != u'\n') --closingLine;
-    appender.appendLines(text.substr(0, closingLine));
-    appender.finish();
-    const std::size_t lineFeed = findAscii(text, u'\n', close);
-    reader.skipDecoded(lineFeed == TextView::npos ? text.size() : lineFeed + 1);
-    return true;
+    if (closed) return true;
   }
   appender.finish();
   return false;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -84,40 +85,60 @@ class Pool {
   bool tryStart(Job& job, std::unique_lock<std::mutex>& running) {
     running = std::unique_lock<std::mutex>(runMutex_, std::try_to_lock);
     if (!running.owns_lock()) return false;
+    job_.store(&job, std::memory_order_relaxed);
+    busy_.store(threads_.size(), std::memory_order_relaxed);
+    bool anyAsleep = false;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
-      job_ = &job;
-      busy_ = threads_.size();
-      ++generation_;
+      generation_.fetch_add(1, std::memory_order_release);
+      anyAsleep = sleepers_ > 0;
     }
-    wake_.notify_all();
+    if (anyAsleep) wake_.notify_all();
     return true;
   }
 
   // Waits until every worker is done with the job.
   void finish(std::unique_lock<std::mutex>& running) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return busy_ == 0; });
-    job_ = nullptr;
-    lock.unlock();
+    if (!spinUntil([this] { return busy_.load(std::memory_order_acquire) == 0; })) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      done_.wait(lock, [this] { return busy_.load(std::memory_order_acquire) == 0; });
+    }
+    job_.store(nullptr, std::memory_order_relaxed);
     running.unlock();
   }
 
  private:
+  // Runs of work come close after one another while a model is read: a thread that waits a
+  // little before it sleeps is there for the next run without being woken, which costs more
+  // than the run's share of the work under a hypervisor.
+  template <class Ready>
+  static bool spinUntil(Ready ready) {
+    constexpr auto kSpin = std::chrono::microseconds(500);
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (unsigned i = 0;; ++i) {
+      if (ready()) return true;
+      if (i % 64 == 63 && std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::yield();
+    }
+  }
+
   void serve() {
     insideRun = true;
     std::size_t seen = 0;
     for (;;) {
-      Job* job = nullptr;
-      {
+      const auto fresh = [&] { return generation_.load(std::memory_order_acquire) != seen; };
+      if (!spinUntil(fresh)) {
         std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [&] { return generation_ != seen; });
-        seen = generation_;
-        job = job_;
+        ++sleepers_;
+        wake_.wait(lock, fresh);
+        --sleepers_;
       }
-      job->runTasks();
-      const std::lock_guard<std::mutex> lock(mutex_);
-      if (--busy_ == 0) done_.notify_one();
+      seen = generation_.load(std::memory_order_acquire);
+      job_.load(std::memory_order_relaxed)->runTasks();
+      if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        done_.notify_one();
+      }
     }
   }
 
@@ -127,9 +148,10 @@ class Pool {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
-  Job* job_ = nullptr;
-  std::size_t busy_ = 0;
-  std::size_t generation_ = 0;
+  std::atomic<Job*> job_{nullptr};
+  std::atomic<std::size_t> busy_{0};
+  std::atomic<std::size_t> generation_{0};
+  std::size_t sleepers_ = 0;  // under mutex_
 };
 
 // The pool lives as long as the process: its threads sleep between runs. A child made by

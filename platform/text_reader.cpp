@@ -58,7 +58,14 @@ struct TextReader::State {
   std::string raw;          // bytes read but not decoded yet
   std::u16string text;      // the decoded chunk
   std::u16string previous;  // the chunk before it, kept for views still looking at it
-  size_t cursor = 0;        // next unread unit of text
+  // A chunk of plain ASCII is kept as its bytes, one per unit, and widened into text only
+  // when asked for units: a reader of big blocks may take the bytes as they are.
+  std::string ascii;
+  std::string previousAscii;
+  bool isAscii = false;     // the chunk is in ascii
+  bool widened = true;      // text holds the chunk
+  size_t units = 0;         // units of the chunk
+  size_t cursor = 0;        // next unread unit of the chunk
   bool decided = true;      // false while no BOM told the encoding and all bytes so far were ASCII
 
   State() = default;
@@ -119,11 +126,30 @@ struct TextReader::State {
     enc = ok ? encoding::TextEncoding::UTF8 : encoding::TextEncoding::CP932;
   }
 
+  // Forgets the chunk read (not the one before it).
+  void dropChunk() {
+    text.clear();
+    ascii.clear();
+    isAscii = false;
+    widened = true;
+    units = 0;
+    cursor = 0;
+  }
+
+  void widen() {
+    if (widened) return;
+    widened = true;
+    encoding::appendDecoded(text, ascii, encoding::TextEncoding::UTF8);
+  }
+
+  // The next chunk, text not yet read being used up; false when the input is.
+  bool ensureChunk() { return cursor < units || nextChunk(); }
+
   // Decodes the next chunk into text; false when the input is used up.
   bool nextChunk() {
     std::swap(text, previous);
-    text.clear();
-    cursor = 0;
+    std::swap(ascii, previousAscii);
+    dropChunk();
     for (;;) {
       size_t cut = cutPoint();
       if (cut == 0) {
@@ -134,10 +160,20 @@ struct TextReader::State {
       }
       if (cut == 0) return false;
       const std::string_view bytes(raw.data(), cut);
-      if (!decided && encoding::asciiPrefixLength(bytes) < cut) decide();
-      encoding::appendDecoded(text, bytes, enc);
+      const bool bytewise = enc != encoding::TextEncoding::UTF16LE && enc != encoding::TextEncoding::UTF16BE;
+      if (bytewise && encoding::asciiPrefixLength(bytes) == cut) {
+        // plain ASCII decodes alike in every encoding read byte by byte
+        ascii.assign(bytes);
+        isAscii = true;
+        widened = false;
+        units = cut;
+      } else {
+        if (!decided) decide();
+        encoding::appendDecoded(text, bytes, enc);
+        units = text.size();
+      }
       raw.erase(0, cut);
-      if (!text.empty()) return true;
+      if (units > 0) return true;
     }
   }
 };
@@ -170,17 +206,18 @@ void TextReader::close() {
   state_->isOpen = false;
   state_->rawEnd = true;
   state_->raw.clear();
-  state_->text.clear();
+  state_->dropChunk();
   state_->previous.clear();
-  state_->cursor = 0;
+  state_->previousAscii.clear();
 }
 
 bool TextReader::readLine(std::u16string_view& line) {
   if (!state_) return false;
   State& s = *state_;
-  if (s.cursor >= s.text.size() && !s.nextChunk()) return false;
+  if (!s.ensureChunk()) return false;
+  s.widen();
   const char16_t* begin = s.text.data() + s.cursor;
-  const size_t left = s.text.size() - s.cursor;
+  const size_t left = s.units - s.cursor;
   size_t len = findLineFeed(begin, left);
   const bool lf = len < left;
   s.cursor += len + (lf ? 1 : 0);
@@ -192,13 +229,22 @@ bool TextReader::readLine(std::u16string_view& line) {
 bool TextReader::peekDecoded(std::u16string_view& text) {
   if (!state_) return false;
   State& s = *state_;
-  if (s.cursor >= s.text.size() && !s.nextChunk()) return false;
+  if (!s.ensureChunk()) return false;
+  s.widen();
   text = std::u16string_view(s.text).substr(s.cursor);
   return true;
 }
 
+bool TextReader::peekAscii(std::string_view& bytes) {
+  if (!state_) return false;
+  State& s = *state_;
+  if (!s.ensureChunk() || !s.isAscii) return false;
+  bytes = std::string_view(s.ascii).substr(s.cursor);
+  return true;
+}
+
 void TextReader::skipDecoded(size_t units) {
-  if (state_) state_->cursor = std::min(state_->text.size(), state_->cursor + units);
+  if (state_) state_->cursor = std::min(state_->units, state_->cursor + units);
 }
 
 bool TextReader::readLine(String& line) {
@@ -217,13 +263,13 @@ Optional<String> TextReader::readLine() {
 String TextReader::readAll() {
   if (!state_) return String();
   State& s = *state_;
+  s.widen();
   std::u16string rest = s.text.substr(std::min(s.cursor, s.text.size()));
   while (!s.rawEnd) s.readMore(kChunkBytes);
   s.decide();
   encoding::appendDecoded(rest, s.raw, s.enc);
   s.raw.clear();
-  s.text.clear();
-  s.cursor = 0;
+  s.dropChunk();
   return encoding::withLineFeeds(rest);
 }
 

@@ -44,6 +44,10 @@ class TextReader {
   // at the end of the input. It holds whole lines, each ended by LF (only the last line of the
   // input may lack one), and stays valid while the next chunk is decoded: until the one after.
   bool peekDecoded(std::u16string_view& text);
+  // Like peekDecoded, when the chunk is plain ASCII: its bytes, one per unit, without decoding
+  // them. False at the end of the input, and for a chunk that is not plain ASCII (peekDecoded
+  // then gives its text). Valid as long as peekDecoded's text.
+  bool peekAscii(std::string_view& bytes);
   // Moves the reading position on by units code units of that text.
   void skipDecoded(size_t units);
   // The rest of the text with every line break as a single LF, without the BOM.

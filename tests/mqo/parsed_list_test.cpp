@@ -29,7 +29,7 @@ bool same(const MqoFace& a, const MqoFace& b) {
 std::u16string ascii(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 // Face lines of many shapes: few and many corners, CRS, blanks, CRLF, text that is not ASCII.
-std::vector<std::u16string> faceLines(size_t count, unsigned seed) {
+std::vector<std::u16string> faceLines(size_t count, unsigned seed, bool asciiOnly = false) {
   static const char16_t* const shapes[] = {
       u"\t\t3 V(0 1 2) M(0) UV(0 0 1 0 1 1)",
       u"\t\t4 V(10 11 12 13) M(4) UV(0.5 0.25 0.125 1 0 0 1 1)\r",
@@ -48,6 +48,7 @@ std::vector<std::u16string> faceLines(size_t count, unsigned seed) {
   std::vector<std::u16string> lines;
   for (size_t i = 0; i < count; ++i) {
     std::u16string line = shapes[rng() % std::size(shapes)];
+    if (asciiOnly && line.find(u'\u9802') != std::u16string::npos) line = shapes[0];
     // vertex numbers that differ from line to line, so that a misplaced face shows
     line += u" UID(" + ascii(std::to_string(i)) + u")";
     lines.push_back(line);
@@ -78,14 +79,17 @@ struct BlockCase {
   bool closed;          // a closing line follows the lines
   bool lastLineFeed;    // the file ends with LF (when not closed)
   bool cp932;           // the file is in code page 932 rather than UTF-8
+  bool asciiOnly;       // plain ASCII: the chunks go to the parsing as bytes
 };
 
 constexpr BlockCase kCases[] = {
-    {"closed", true, true, false},
-    {"closed cp932", true, true, true},
-    {"input ends", false, true, false},
-    {"input ends without LF", false, false, false},
-    {"input ends cp932", false, true, true},
+    {"closed", true, true, false, false},
+    {"closed cp932", true, true, true, false},
+    {"closed ascii", true, true, false, true},
+    {"input ends", false, true, false, false},
+    {"input ends without LF", false, false, false, false},
+    {"input ends ascii without LF", false, false, false, true},
+    {"input ends cp932", false, true, true, false},
 };
 
 std::string encoded(const std::u16string& text, bool cp932) {
@@ -93,8 +97,8 @@ std::string encoded(const std::u16string& text, bool cp932) {
 }
 
 TEST(ParsedList, FaceBlocksReadLikeLineByLine) {
-  const std::vector<std::u16string> lines = faceLines(90000, 5);
   for (const BlockCase& c : kCases) {
+    const std::vector<std::u16string> lines = faceLines(90000, 5, c.asciiOnly);
     std::u16string text = u"face 90000 {\n" + joined(lines);
     if (c.closed) text += u"\t} after\nnext\n";
     if (!c.lastLineFeed) text.pop_back();
@@ -139,16 +143,18 @@ TEST(ParsedList, TheFirstLineWithABraceClosesTheBlock) {
     const char* name;
     std::u16string closing;
   } cases[] = {{"alone", u"}"}, {"after a face", u"\t\t3 V(1 2 3) }"}, {"inside a value", u"3 V(1 }2 3)"}};
-  const std::vector<std::u16string> lines = faceLines(40000, 9);
   for (const auto& c : cases) {
-    const std::u16string text = joined(lines) + c.closing + u"\n" + joined(lines) + u"}\n";
-    s3d::TextReader reader = test::readerOver(encoded(text, false));
-    s3d::Array<MqoFace> faces;
-    EXPECT_TRUE(readParsedList(reader, faces, parseFaceTrimmed)) << c.name;
-    EXPECT_EQ(faces.size(), lines.size()) << c.name;
-    const Optional<String> next = reader.readLine();
-    ASSERT_TRUE(next.has_value()) << c.name;
-    EXPECT_EQ(String(trimView(*next)), trimmedLine(lines[0])) << c.name;
+    for (const bool asciiOnly : {false, true}) {
+      const std::vector<std::u16string> lines = faceLines(40000, 9, asciiOnly);
+      const std::u16string text = joined(lines) + c.closing + u"\n" + joined(lines) + u"}\n";
+      s3d::TextReader reader = test::readerOver(encoded(text, false));
+      s3d::Array<MqoFace> faces;
+      EXPECT_TRUE(readParsedList(reader, faces, parseFaceTrimmed)) << c.name;
+      EXPECT_EQ(faces.size(), lines.size()) << c.name;
+      const Optional<String> next = reader.readLine();
+      ASSERT_TRUE(next.has_value()) << c.name;
+      EXPECT_EQ(String(trimView(*next)), trimmedLine(lines[0])) << c.name;
+    }
   }
 }
 

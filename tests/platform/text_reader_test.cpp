@@ -425,3 +425,60 @@ TEST(TextReaderChunks, DecodedTextHoldsWholeLinesAndReadsOnLikeReadLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chunk of plain ASCII can be taken as its bytes; the rest comes decoded, and the two ways
+// read the same text.
+TEST(TextReaderChunks, PlainAsciiChunksComeAsTheirBytes) {
+  std::u16string text;
+  for (size_t i = 0; text.size() < 3 * TextReader::kChunkBytes; ++i) {
+    text += u"\t\t" + std::u16string(i % 13, u'x') + u" 0.5 -1\n";
+    if (i == 40000) text += u"\u982d\u30dc\u30fc\u30f3\n";  // 頭ボーン, in the second chunk
+  }
+  const std::u16string asciiText = text.substr(0, text.rfind(u'\n', 50000) + 1);
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool asciiOnly;     // every chunk plain ASCII
+    bool anyAscii;      // some chunk plain ASCII
+  } cases[] = {
+      {"utf8", s3d::encoding::encodeUTF8(text), false, true},
+      {"cp932", s3d::encoding::encodeCP932(text), false, true},
+      {"utf16le", "\xFF\xFE" + utf16le(text), false, false},
+      {"ascii", s3d::encoding::encodeUTF8(asciiText), true, true},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    TextReader reader(String::FromUTF8(dir.write(c.name, c.bytes)));
+    std::u16string read;
+    size_t asciiChunks = 0;
+    size_t decodedChunks = 0;
+    for (;;) {
+      std::string_view bytes;
+      std::u16string_view units;
+      if (reader.peekAscii(bytes)) {
+        ++asciiChunks;
+        read.append(bytes.begin(), bytes.end());
+        // half through the bytes, the rest through a line read: both move the same position
+        reader.skipDecoded(bytes.size() / 2);
+        std::u16string_view line;
+        ASSERT_TRUE(reader.readLine(line));
+        read.resize(read.size() - (bytes.size() - bytes.size() / 2));
+        read.append(line);
+        read += u"\n";
+      } else if (reader.peekDecoded(units)) {
+        ++decodedChunks;
+        read.append(units);
+        reader.skipDecoded(units.size());
+      } else {
+        break;
+      }
+    }
+    EXPECT_TRUE(read == (c.asciiOnly ? asciiText : text)) << c.name;  // too long to print
+    EXPECT_EQ(decodedChunks == 0, c.asciiOnly) << c.name;
+    EXPECT_EQ(asciiChunks > 0, c.anyAscii) << c.name;
+  }
+}
+
+}  // namespace
