@@ -72,14 +72,14 @@ struct FacePlaces {
   size_t groupCount = 0;
   Array<size_t> groupEntries;  // chunk c, group g at c * groupCount + g
   Array<size_t> firstVertices;
+  Array<size_t> groupSizes;
   size_t flatVertices = 0;
   bool anyReversed = false;
 
   size_t chunks() const { return firstVertices.size(); }
 };
 
-// Also sizes each group's index list for the triangles it will get.
-FacePlaces placeFaces(Array<IndexGroup>& groups, const MqoObject& object, const CutFaces& cut,
+FacePlaces placeFaces(const Array<IndexGroup>& groups, const MqoObject& object, const CutFaces& cut,
                       const FaceRules& rules) {
   const size_t faces = object.faces.size();
   FacePlaces places;
@@ -106,17 +106,30 @@ FacePlaces placeFaces(Array<IndexGroup>& groups, const MqoObject& object, const 
     if (reversedHere) anyReversed.store(true, std::memory_order_relaxed);
   });
   places.anyReversed = anyReversed.load();
-  Array<size_t> counts(groups.size(), 0);
+  places.groupSizes.assign(groups.size(), 0);
   for (size_t c = 0; c < chunks; ++c) {
     size_t* entries = places.groupEntries.data() + c * groups.size();
-    for (size_t g = 0; g < groups.size(); ++g) counts[g] += std::exchange(entries[g], counts[g]);
+    for (size_t g = 0; g < groups.size(); ++g) places.groupSizes[g] += std::exchange(entries[g], places.groupSizes[g]);
     places.flatVertices += std::exchange(places.firstVertices[c], places.flatVertices);
   }
-  for (size_t g = 0; g < groups.size(); ++g) {
-    s3d::ReservePopulated(groups[g].indices, counts[g]);
-    groups[g].indices.resize(counts[g]);
-  }
   return places;
+}
+
+// Room for the mesh and the groups, the pages of them all populated together; a smooth mesh's
+// index list first holds every triangle for the normals. The groups are sized.
+void reserveMesh(ModelPart& part, const MqoObject& object, const CutFaces& cut, const FacePlaces& places) {
+  s3d::MeshData& mesh = part.meshData;
+  const bool flat = object.shading == 0;
+  Array<s3d::PageBlock> blocks;
+  blocks.push_back(s3d::ReserveBlock(mesh.vertices, flat ? places.flatVertices : object.vertices.size()));
+  size_t total = 0;
+  for (size_t g = 0; g < part.indexGroups.size(); ++g) {
+    blocks.push_back(s3d::ReserveBlock(part.indexGroups[g].indices, places.groupSizes[g]));
+    total += places.groupSizes[g];
+  }
+  blocks.push_back(s3d::ReserveBlock(mesh.indices, flat ? total : std::max(total, cut.triangles.size() * 3)));
+  s3d::PopulatePages(blocks);
+  for (size_t g = 0; g < part.indexGroups.size(); ++g) part.indexGroups[g].indices.resize(places.groupSizes[g]);
 }
 
 // Writes the triangle (a, b, c), followed by (c, b, a) when it is reversed too; returns the end.
@@ -138,7 +151,6 @@ uint32* putTriangle(uint32* out, uint32 a, uint32 b, uint32 c, bool reversed) {
 bool buildFlat(ModelPart& part, const MqoObject& object, const CutFaces& cut, const FaceRules& rules,
                const FacePlaces& places, double scale) {
   Array<MeshVertex>& vertices = part.meshData.vertices;
-  s3d::ReservePopulated(vertices, places.flatVertices);
   vertices.resize(places.flatVertices);
   const size_t faces = object.faces.size();
   s3d::RunParallel(places.chunks(), [&](size_t c) {
@@ -179,13 +191,11 @@ bool buildFlat(ModelPart& part, const MqoObject& object, const CutFaces& cut, co
 void buildSmooth(ModelPart& part, const MqoObject& object, const CutFaces& cut, const FaceRules& rules,
                  double scale) {
   s3d::MeshData& mesh = part.meshData;
-  s3d::ReservePopulated(mesh.vertices, object.vertices.size());
   mesh.vertices.resize(object.vertices.size());
   s3d::RunParallelRanges(object.vertices.size(), kMinimumRange, [&](size_t begin, size_t end) {
     for (size_t v = begin; v < end; ++v) mesh.vertices[v] = {meshPosition(object.vertices[v], scale), {0, 0, 0}, kMissingUv};
   });
 
-  s3d::ReservePopulated(mesh.indices, cut.triangles.size() * 3);
   mesh.indices.resize(cut.triangles.size() * 3);
   s3d::RunParallelRanges(object.faces.size(), kMinimumRange, [&](size_t begin, size_t end) {
     for (size_t f = begin; f < end; ++f) {
@@ -196,9 +206,16 @@ void buildSmooth(ModelPart& part, const MqoObject& object, const CutFaces& cut, 
       }
     }
   });
-  mesh.computeNormals();
+  // the normals are summed on the pool's threads meanwhile: they write nothing but the
+  // normals of the MQO vertices, the loop below neither reads those nor moves the vertices
+  const s3d::NormalTasks normals(mesh, mesh.indices);
+  s3d::BackgroundRun summing;
+  summing.start(normals.count(), [&normals](size_t task) { normals.run(task); });
 
   // in face order: which face gives a vertex its texture coordinate, and which copies it, depends on it
+  const uint32 own = static_cast<uint32>(mesh.vertices.size());
+  Array<MeshVertex> copies;
+  Array<uint32> copied;  // the vertex each copy is of, whose normal it gets
   Array<uint32> map;
   Array<uint32*> groups;
   for (IndexGroup& g : part.indexGroups) groups.push_back(g.indices.data());
@@ -217,10 +234,9 @@ void buildSmooth(ModelPart& part, const MqoObject& object, const CutFaces& cut, 
       if (vertex.texcoord.x < 0) {
         vertex.texcoord = uv;
       } else if (uv.x != vertex.texcoord.x || uv.y != vertex.texcoord.y) {
-        MeshVertex copy = vertex;
-        copy.texcoord = uv;
-        map[k] = static_cast<uint32>(mesh.vertices.size());
-        mesh.vertices.push_back(copy);
+        map[k] = own + static_cast<uint32>(copies.size());
+        copies.push_back({vertex.position, {0, 0, 0}, uv});
+        copied.push_back(l);
       }
     }
     uint32*& group = groups[static_cast<size_t>(face.material)];
@@ -232,6 +248,9 @@ void buildSmooth(ModelPart& part, const MqoObject& object, const CutFaces& cut, 
       group = putTriangle(group, a, b, d, reversed);
     }
   }
+  summing.wait();
+  for (size_t i = 0; i < copies.size(); ++i) copies[i].normal = mesh.vertices[copied[i]].normal;
+  mesh.vertices.insert(mesh.vertices.end(), copies.begin(), copies.end());
 }
 
 }  // namespace
@@ -243,6 +262,7 @@ void buildPartMesh(ModelPart& part, const MqoObject& object, const Array<MqoMate
   const CutFaces cut = cutFaces(object, cutMode);
   const FaceRules rules{materials, doubleSided};
   const FacePlaces places = placeFaces(part.indexGroups, object, cut, rules);
+  reserveMesh(part, object, cut, places);
 
   bool normalsDone = true;
   if (object.shading == 0) {
@@ -258,7 +278,6 @@ void buildPartMesh(ModelPart& part, const MqoObject& object, const Array<MqoMate
     total += g.indices.size();
   }
   mesh.indices.clear();
-  s3d::ReservePopulated(mesh.indices, total);
   mesh.indices.resize(total);
   s3d::RunParallel(part.indexGroups.size(), [&](size_t g) {
     const IndexGroup& group = part.indexGroups[g];

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <vector>
 
 #include "platform/parallel.h"
 
@@ -72,22 +73,32 @@ void populate(uintptr_t from, uintptr_t to, uintptr_t page) {
 }  // namespace
 
 void PopulatePages(void* data, size_t bytes) {
-  if (data == nullptr || bytes < kPopulateSmallest) return;
+  const PageBlock block{data, bytes};
+  PopulatePages(std::span<const PageBlock>(&block, 1));
+}
+
+void PopulatePages(std::span<const PageBlock> blocks) {
   const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const auto first = reinterpret_cast<uintptr_t>(data);
-  const uintptr_t begin = (first + page - 1) / page * page;
-  const uintptr_t end = (first + bytes) / page * page;
-  if (end <= begin) return;
-  // a block that can hold large pages is split on their bounds, so that no two threads fault the
-  // same large page; a smaller one lies under small pages and is split finer
-  const uintptr_t piece = end - begin >= 2 * kLargePage ? kLargePage : kSmallPiece;
-  const uintptr_t base = begin / piece * piece;
-  const size_t pieces = static_cast<size_t>((end - base + piece - 1) / piece);
-  RunParallel(pieces, [&](size_t i) {
-    const uintptr_t from = std::max(begin, base + i * piece);
-    const uintptr_t to = std::min(end, base + (i + 1) * piece);
-    if (from < to) populate(from, to, page);
-  });
+  struct Piece {
+    uintptr_t from, to;
+  };
+  std::vector<Piece> pieces;
+  for (const PageBlock& block : blocks) {
+    if (block.data == nullptr || block.bytes < kPopulateSmallest) continue;
+    const auto first = reinterpret_cast<uintptr_t>(block.data);
+    const uintptr_t begin = (first + page - 1) / page * page;
+    const uintptr_t end = (first + block.bytes) / page * page;
+    if (end <= begin) continue;
+    // a block that can hold large pages is split on their bounds, so that no two threads fault
+    // the same large page; a smaller one lies under small pages and is split finer
+    const uintptr_t piece = end - begin >= 2 * kLargePage ? kLargePage : kSmallPiece;
+    for (uintptr_t from = begin; from < end;) {
+      const uintptr_t to = std::min(end, (from / piece + 1) * piece);
+      pieces.push_back({from, to});
+      from = to;
+    }
+  }
+  RunParallel(pieces.size(), [&](size_t i) { populate(pieces[i].from, pieces[i].to, page); });
 }
 
 }  // namespace s3d

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 
 #include "platform/types.h"
 
@@ -21,6 +22,16 @@ void AdviseLargePages(void* data, size_t bytes);
 // block meanwhile); a no-op where the system has no such request.
 void PopulatePages(void* data, size_t bytes);
 
+// A block of memory to be populated.
+struct PageBlock {
+  void* data = nullptr;
+  size_t bytes = 0;
+};
+
+// PopulatePages for several blocks at once: the cores share the pages of all of them, which
+// pays where each block alone is too small to keep them all busy.
+void PopulatePages(std::span<const PageBlock> blocks);
+
 // The number of elements of the given size to reserve for n of them so that a block of a large
 // page or more fills whole large pages as the allocator maps it (glibc maps such a block on its
 // own, and Linux then puts it on a large-page bound, so that all of it can lie under large pages).
@@ -34,13 +45,21 @@ void ReserveLarge(Array<T>& list, size_t n) {
   AdviseLargePages(list.data() + list.size(), (list.capacity() - list.size()) * sizeof(T));
 }
 
+// ReserveLarge, and the block of fresh memory that the list's elements up to n will fill (none
+// where the list had the room already).
+template <class T>
+PageBlock ReserveBlock(Array<T>& list, size_t n) {
+  if (n <= list.capacity()) return {};
+  ReserveLarge(list, n);
+  return {list.data() + list.size(), (n - list.size()) * sizeof(T)};
+}
+
 // ReserveLarge for a list that will surely grow to n: the memory for its first n elements is
 // populated at once.
 template <class T>
 void ReservePopulated(Array<T>& list, size_t n) {
-  if (n <= list.capacity()) return;
-  ReserveLarge(list, n);
-  PopulatePages(list.data() + list.size(), (n - list.size()) * sizeof(T));
+  const PageBlock block = ReserveBlock(list, n);
+  PopulatePages(block.data, block.bytes);
 }
 
 }  // namespace s3d

@@ -54,8 +54,15 @@ constexpr size_t kVerticesPerRange = size_t{1} << 12;
 bool MeshData::computeNormals() { return computeNormals(indices); }
 
 bool MeshData::computeNormals(const Array<uint32>& triangleIndices) {
-  if (triangleIndices.empty() || vertices.empty()) return false;
-  const size_t count = vertices.size();
+  const NormalTasks tasks(*this, triangleIndices);
+  RunParallel(tasks.count(), [&](size_t task) { tasks.run(task); });
+  return tasks.count() > 0;
+}
+
+NormalTasks::NormalTasks(MeshData& mesh, const Array<uint32>& triangleIndices)
+    : mesh_(&mesh), indices_(&triangleIndices) {
+  if (triangleIndices.empty() || mesh.vertices.empty()) return;
+  const size_t count = mesh.vertices.size();
   std::atomic<bool> outside{false};
   RunParallelRanges(triangleIndices.size(), kIndicesPerCheck, [&](size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i) {
@@ -65,45 +72,49 @@ bool MeshData::computeNormals(const Array<uint32>& triangleIndices) {
       }
     }
   });
-  if (outside.load()) return false;
+  if (outside.load()) return;
+  const size_t ranges = std::clamp<size_t>(count / kVerticesPerRange, 1, 2 * ParallelWidth());
+  step_ = (count + ranges - 1) / ranges;
+  ranges_ = (count + step_ - 1) / step_;
+}
 
-  // Each range of vertices walks all triangles in order and sums only its own corners, so
-  // every sum is added in the order one thread would add it; a triangle with corners in
-  // several ranges is computed by each of them, to the same bits.
-  const size_t triangles = triangleIndices.size() / 3;
-  const uint32* index = triangleIndices.data();
-  const size_t minimum = std::max(kVerticesPerRange, count / (2 * ParallelWidth()) + 1);
-  RunParallelRanges(count, minimum, [&](size_t begin, size_t end) {
-    const size_t width = end - begin;
-    Array<D3> sums;
-    ReservePopulated(sums, width);
-    sums.resize(width);
-    for (size_t t = 0; t < triangles; ++t) {
-      const uint32 corner[3] = {index[3 * t], index[3 * t + 1], index[3 * t + 2]};
-      const bool mine[3] = {corner[0] - begin < width, corner[1] - begin < width, corner[2] - begin < width};
-      if (!mine[0] && !mine[1] && !mine[2]) continue;
-      CornerWeights w;
-      if (!cornerWeights(toD3(vertices[corner[0]].position), toD3(vertices[corner[1]].position),
-                         toD3(vertices[corner[2]].position), w))
-        continue;
-      for (int k = 0; k < 3; ++k) {
-        if (!mine[k]) continue;
-        D3& s = sums[corner[k] - begin];
-        s.x += w.unit.x * w.angle[k];
-        s.y += w.unit.y * w.angle[k];
-        s.z += w.unit.z * w.angle[k];
-      }
+// Each range of vertices walks all triangles in order and sums only its own corners, so every
+// sum is added in the order one thread would add it; a triangle with corners in several ranges
+// is computed by each of them, to the same bits.
+void NormalTasks::run(size_t task) const {
+  Array<MeshVertex>& vertices = mesh_->vertices;
+  const size_t begin = task * step_;
+  const size_t end = std::min(vertices.size(), begin + step_);
+  const size_t width = end - begin;
+  const size_t triangles = indices_->size() / 3;
+  const uint32* index = indices_->data();
+  Array<D3> sums;
+  ReservePopulated(sums, width);
+  sums.resize(width);
+  for (size_t t = 0; t < triangles; ++t) {
+    const uint32 corner[3] = {index[3 * t], index[3 * t + 1], index[3 * t + 2]};
+    const bool mine[3] = {corner[0] - begin < width, corner[1] - begin < width, corner[2] - begin < width};
+    if (!mine[0] && !mine[1] && !mine[2]) continue;
+    CornerWeights w;
+    if (!cornerWeights(toD3(vertices[corner[0]].position), toD3(vertices[corner[1]].position),
+                       toD3(vertices[corner[2]].position), w))
+      continue;
+    for (int k = 0; k < 3; ++k) {
+      if (!mine[k]) continue;
+      D3& s = sums[corner[k] - begin];
+      s.x += w.unit.x * w.angle[k];
+      s.y += w.unit.y * w.angle[k];
+      s.z += w.unit.z * w.angle[k];
     }
-    for (size_t v = begin; v < end; ++v) {
-      const D3& s = sums[v - begin];
-      const double len = length(s);
-      Float3 n;
-      if (len > 0.0 && std::isfinite(len))
-        n = {static_cast<float>(s.x / len), static_cast<float>(s.y / len), static_cast<float>(s.z / len)};
-      vertices[v].normal = n;
-    }
-  });
-  return true;
+  }
+  for (size_t v = begin; v < end; ++v) {
+    const D3& s = sums[v - begin];
+    const double len = length(s);
+    Float3 n;
+    if (len > 0.0 && std::isfinite(len))
+      n = {static_cast<float>(s.x / len), static_cast<float>(s.y / len), static_cast<float>(s.z / len)};
+    vertices[v].normal = n;
+  }
 }
 
 DynamicMesh::DynamicMesh(const MeshData& data) {

@@ -28,6 +28,24 @@ struct MeshData {
   bool computeNormals(const Array<uint32>& triangleIndices);
 };
 
+// MeshData::computeNormals in tasks, for a caller that runs other work beside them (with
+// s3d::BackgroundRun): the tasks read the vertices' positions and write only their normals, and
+// the vertex list must not change until they have all run.
+class NormalTasks {
+ public:
+  // Checks the index list as computeNormals does: no tasks where it would return false.
+  NormalTasks(MeshData& mesh, const Array<uint32>& triangleIndices);
+  size_t count() const { return ranges_; }
+  // Sets the normals of the task's own share of the vertices.
+  void run(size_t task) const;
+
+ private:
+  MeshData* mesh_;
+  const Array<uint32>* indices_;
+  size_t step_ = 0;
+  size_t ranges_ = 0;
+};
+
 struct MeshResource {
   MeshData data;
   // Renderer-side resource, created on first draw and released with the last handle.
