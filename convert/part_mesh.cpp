@@ -24,38 +24,6 @@ Float2 meshUv(const Vec2& uv) { return {static_cast<float>(uv.x), static_cast<fl
 // below this many faces or vertices a range costs more to hand out than to do
 constexpr size_t kMinimumRange = 2048;
 
-// All triangles of an object, face after face: face f owns [starts[f], starts[f + 1]).
-struct CutFaces {
-  Array<CornerTriangle> triangles;
-  Array<size_t> starts;
-};
-
-CutFaces cutFaces(const MqoObject& object, int32 mode) {
-  const size_t faces = object.faces.size();
-  CutFaces cut;
-  s3d::ReservePopulated(cut.starts, faces + 1);
-  cut.starts.resize(faces + 1);
-  s3d::RunParallelRanges(faces, kMinimumRange, [&](size_t begin, size_t end) {
-    for (size_t f = begin; f < end; ++f)
-      cut.starts[f + 1] = cutTriangleCount(object.faces[f].vertexIndices, object.vertices.size());
-  });
-  for (size_t f = 0; f < faces; ++f) cut.starts[f + 1] += cut.starts[f];
-
-  // every face is cut on its own, straight into its place
-  s3d::ReservePopulated(cut.triangles, cut.starts[faces]);
-  cut.triangles.resize(cut.starts[faces]);
-  s3d::RunParallelRanges(faces, kMinimumRange, [&](size_t begin, size_t end) {
-    CutBuffers buffers;
-    Array<CornerTriangle> triangles;
-    for (size_t f = begin; f < end; ++f) {
-      triangles.clear();
-      cutCorners(object.vertices, object.faces[f].vertexIndices, mode, buffers, triangles);
-      std::copy(triangles.begin(), triangles.end(), cut.triangles.begin() + static_cast<ptrdiff_t>(cut.starts[f]));
-    }
-  });
-  return cut;
-}
-
 struct FaceRules {
   const Array<MqoMaterial>& materials;
   bool doubleSided;
@@ -64,10 +32,12 @@ struct FaceRules {
   bool reversed(int32 m) const { return doubleSided && materials[static_cast<size_t>(m)].dbls != 0; }
 };
 
-// Where the triangles of the faces with a valid material go, known before any is placed so that
-// the faces can be placed chunk by chunk in any order: per chunk of faces, the first entry of its
-// triangles in each group's index list and, for a flat mesh, its first vertex.
+// Where the triangles of every face go, known before any face is cut (a face's triangle count
+// hangs on its corners alone), so that the faces can be cut and placed chunk by chunk in any
+// order: face f's triangles are [starts[f], starts[f + 1]) of all; per chunk of faces, the
+// first entry of its triangles in each group's index list and, for a flat mesh, its first vertex.
 struct FacePlaces {
+  Array<size_t> starts;
   size_t chunkFaces = 1;
   size_t groupCount = 0;
   Array<size_t> groupEntries;  // chunk c, group g at c * groupCount + g
@@ -77,39 +47,45 @@ struct FacePlaces {
   bool anyReversed = false;
 
   size_t chunks() const { return firstVertices.size(); }
+  size_t triangles() const { return starts.back(); }
+  size_t chunkBegin(size_t c) const { return c * chunkFaces; }
+  size_t chunkEnd(size_t c) const { return std::min(starts.size() - 1, (c + 1) * chunkFaces); }
 };
 
-FacePlaces placeFaces(const Array<IndexGroup>& groups, const MqoObject& object, const CutFaces& cut,
-                      const FaceRules& rules) {
+FacePlaces placeFaces(size_t groupCount, const MqoObject& object, const FaceRules& rules) {
   const size_t faces = object.faces.size();
   FacePlaces places;
-  places.groupCount = groups.size();
+  s3d::ReservePopulated(places.starts, faces + 1);
+  places.starts.resize(faces + 1);
+  places.groupCount = groupCount;
   // no more entries than faces, however many materials there are
-  places.chunkFaces = std::max(kMinimumRange, groups.size());
+  places.chunkFaces = std::max(kMinimumRange, groupCount);
   const size_t chunks = (faces + places.chunkFaces - 1) / places.chunkFaces;
-  places.groupEntries.assign(chunks * groups.size(), 0);
+  places.groupEntries.assign(chunks * groupCount, 0);
   places.firstVertices.assign(chunks, 0);
   std::atomic<bool> anyReversed{false};
-  // first what each chunk adds to each group, then the sums before it
+  // first what each face and chunk adds, then the sums before them
   s3d::RunParallel(chunks, [&](size_t c) {
-    size_t* entries = places.groupEntries.data() + c * groups.size();
+    size_t* entries = places.groupEntries.data() + c * groupCount;
     bool reversedHere = false;
-    for (size_t f = c * places.chunkFaces; f < std::min(faces, (c + 1) * places.chunkFaces); ++f) {
-      const int32 m = object.faces[f].material;
-      if (!rules.validMaterial(m)) continue;
-      const size_t triangles = cut.starts[f + 1] - cut.starts[f];
-      const bool reversed = rules.reversed(m);
+    for (size_t f = places.chunkBegin(c); f < places.chunkEnd(c); ++f) {
+      const MqoFace& face = object.faces[f];
+      const size_t triangles = cutTriangleCount(face.vertexIndices, object.vertices.size());
+      places.starts[f + 1] = triangles;
+      if (!rules.validMaterial(face.material)) continue;
+      const bool reversed = rules.reversed(face.material);
       reversedHere = reversedHere || reversed;
-      entries[static_cast<size_t>(m)] += triangles * (reversed ? 6 : 3);
+      entries[static_cast<size_t>(face.material)] += triangles * (reversed ? 6 : 3);
       places.firstVertices[c] += triangles * 3;
     }
     if (reversedHere) anyReversed.store(true, std::memory_order_relaxed);
   });
   places.anyReversed = anyReversed.load();
-  places.groupSizes.assign(groups.size(), 0);
+  for (size_t f = 0; f < faces; ++f) places.starts[f + 1] += places.starts[f];
+  places.groupSizes.assign(groupCount, 0);
   for (size_t c = 0; c < chunks; ++c) {
-    size_t* entries = places.groupEntries.data() + c * groups.size();
-    for (size_t g = 0; g < groups.size(); ++g) places.groupSizes[g] += std::exchange(entries[g], places.groupSizes[g]);
+    size_t* entries = places.groupEntries.data() + c * groupCount;
+    for (size_t g = 0; g < groupCount; ++g) places.groupSizes[g] += std::exchange(entries[g], places.groupSizes[g]);
     places.flatVertices += std::exchange(places.firstVertices[c], places.flatVertices);
   }
   return places;
@@ -117,7 +93,7 @@ FacePlaces placeFaces(const Array<IndexGroup>& groups, const MqoObject& object, 
 
 // Room for the mesh and the groups, the pages of them all populated together; a smooth mesh's
 // index list first holds every triangle for the normals. The groups are sized.
-void reserveMesh(ModelPart& part, const MqoObject& object, const CutFaces& cut, const FacePlaces& places) {
+void reserveMesh(ModelPart& part, const MqoObject& object, const FacePlaces& places) {
   s3d::MeshData& mesh = part.meshData;
   const bool flat = object.shading == 0;
   Array<s3d::PageBlock> blocks;
@@ -127,9 +103,22 @@ void reserveMesh(ModelPart& part, const MqoObject& object, const CutFaces& cut, 
     blocks.push_back(s3d::ReserveBlock(part.indexGroups[g].indices, places.groupSizes[g]));
     total += places.groupSizes[g];
   }
-  blocks.push_back(s3d::ReserveBlock(mesh.indices, flat ? total : std::max(total, cut.triangles.size() * 3)));
+  blocks.push_back(s3d::ReserveBlock(mesh.indices, flat ? total : std::max(total, places.triangles() * 3)));
   s3d::PopulatePages(blocks);
   for (size_t g = 0; g < part.indexGroups.size(); ++g) part.indexGroups[g].indices.resize(places.groupSizes[g]);
+}
+
+// Cuts the faces of chunk c, each on its own, in order, handing each face's triangles to
+// use(f, triangles).
+template <class Use>
+void cutChunk(const MqoObject& object, int32 mode, const FacePlaces& places, size_t c, const Use& use) {
+  CutBuffers buffers;
+  Array<CornerTriangle> triangles;
+  for (size_t f = places.chunkBegin(c); f < places.chunkEnd(c); ++f) {
+    triangles.clear();
+    cutCorners(object.vertices, object.faces[f].vertexIndices, mode, buffers, triangles);
+    use(f, triangles);
+  }
 }
 
 // Writes the triangle (a, b, c), followed by (c, b, a) when it is reversed too; returns the end.
@@ -148,31 +137,30 @@ uint32* putTriangle(uint32* out, uint32 a, uint32 b, uint32 c, bool reversed) {
 // Three vertices of its own per triangle. The reversed triangles of double-sided faces
 // share the front triangle's vertices, so they are left out of the normals, which are then
 // computed here; false when the normals are still to be computed from the final index list.
-bool buildFlat(ModelPart& part, const MqoObject& object, const CutFaces& cut, const FaceRules& rules,
+bool buildFlat(ModelPart& part, const MqoObject& object, int32 mode, const FaceRules& rules,
                const FacePlaces& places, double scale) {
   Array<MeshVertex>& vertices = part.meshData.vertices;
   vertices.resize(places.flatVertices);
-  const size_t faces = object.faces.size();
+  // each face straight from its cutting into its vertices and groups
   s3d::RunParallel(places.chunks(), [&](size_t c) {
     const size_t* entries = places.groupEntries.data() + c * places.groupCount;
     Array<uint32*> groups(places.groupCount);
     for (size_t g = 0; g < places.groupCount; ++g) groups[g] = part.indexGroups[g].indices.data() + entries[g];
     uint32 j = static_cast<uint32>(places.firstVertices[c]);
-    for (size_t f = c * places.chunkFaces; f < std::min(faces, (c + 1) * places.chunkFaces); ++f) {
+    cutChunk(object, mode, places, c, [&](size_t f, const Array<CornerTriangle>& triangles) {
       const MqoFace& face = object.faces[f];
-      if (!rules.validMaterial(face.material)) continue;
+      if (!rules.validMaterial(face.material)) return;
       uint32*& group = groups[static_cast<size_t>(face.material)];
       const bool reversed = rules.reversed(face.material);
-      for (size_t t = cut.starts[f]; t < cut.starts[f + 1]; ++t, j += 3) {
+      for (const CornerTriangle& t : triangles) {
         group = putTriangle(group, j, j + 1, j + 2, reversed);
-        MeshVertex* vertex = &vertices[j];
-        for (int32 corner : cut.triangles[t]) {
+        for (int32 corner : t) {
           const size_t k = static_cast<size_t>(corner);
           const Vec3& p = object.vertices[static_cast<size_t>(face.vertexIndices[k])];
-          *vertex++ = {meshPosition(p, scale), {0, 0, 0}, k < face.uvs.size() ? meshUv(face.uvs[k]) : kMissingUv};
+          vertices[j++] = {meshPosition(p, scale), {0, 0, 0}, k < face.uvs.size() ? meshUv(face.uvs[k]) : kMissingUv};
         }
       }
-    }
+    });
   });
   if (!places.anyReversed) return false;
   // the front triangles: every vertex in order, three to a triangle
@@ -188,23 +176,28 @@ bool buildFlat(ModelPart& part, const MqoObject& object, const CutFaces& cut, co
 
 // One mesh vertex per MQO vertex, split where faces give a vertex different texture
 // coordinates; the normals come from every face before the splitting.
-void buildSmooth(ModelPart& part, const MqoObject& object, const CutFaces& cut, const FaceRules& rules,
-                 double scale) {
+void buildSmooth(ModelPart& part, const MqoObject& object, int32 mode, const FaceRules& rules,
+                 const FacePlaces& places, double scale) {
   s3d::MeshData& mesh = part.meshData;
   mesh.vertices.resize(object.vertices.size());
   s3d::RunParallelRanges(object.vertices.size(), kMinimumRange, [&](size_t begin, size_t end) {
     for (size_t v = begin; v < end; ++v) mesh.vertices[v] = {meshPosition(object.vertices[v], scale), {0, 0, 0}, kMissingUv};
   });
 
-  mesh.indices.resize(cut.triangles.size() * 3);
-  s3d::RunParallelRanges(object.faces.size(), kMinimumRange, [&](size_t begin, size_t end) {
-    for (size_t f = begin; f < end; ++f) {
+  // each face's triangles kept for the splitting below, and its vertices in the list for the normals
+  Array<CornerTriangle> cut;
+  s3d::ReservePopulated(cut, places.triangles());
+  cut.resize(places.triangles());
+  mesh.indices.resize(places.triangles() * 3);
+  s3d::RunParallel(places.chunks(), [&](size_t c) {
+    cutChunk(object, mode, places, c, [&](size_t f, const Array<CornerTriangle>& triangles) {
       const auto& corners = object.faces[f].vertexIndices;
-      uint32* out = mesh.indices.data() + 3 * cut.starts[f];
-      for (size_t t = cut.starts[f]; t < cut.starts[f + 1]; ++t) {
-        for (int32 k : cut.triangles[t]) *out++ = static_cast<uint32>(corners[static_cast<size_t>(k)]);
+      std::copy(triangles.begin(), triangles.end(), cut.begin() + static_cast<ptrdiff_t>(places.starts[f]));
+      uint32* out = mesh.indices.data() + 3 * places.starts[f];
+      for (const CornerTriangle& t : triangles) {
+        for (int32 k : t) *out++ = static_cast<uint32>(corners[static_cast<size_t>(k)]);
       }
-    }
+    });
   });
   // the normals are summed on the pool's threads meanwhile: they write nothing but the
   // normals of the MQO vertices, the loop below neither reads those nor moves the vertices
@@ -222,7 +215,7 @@ void buildSmooth(ModelPart& part, const MqoObject& object, const CutFaces& cut, 
   for (size_t f = 0; f < object.faces.size(); ++f) {
     const MqoFace& face = object.faces[f];
     // no triangles: fewer than 3 corners or a vertex number out of range
-    if (!rules.validMaterial(face.material) || cut.starts[f] == cut.starts[f + 1]) continue;
+    if (!rules.validMaterial(face.material) || places.starts[f] == places.starts[f + 1]) continue;
     const size_t n = face.vertexIndices.size();
     map.resize(n);
     for (size_t k = 0; k < n; ++k) {
@@ -241,8 +234,8 @@ void buildSmooth(ModelPart& part, const MqoObject& object, const CutFaces& cut, 
     }
     uint32*& group = groups[static_cast<size_t>(face.material)];
     const bool reversed = rules.reversed(face.material);
-    for (size_t t = cut.starts[f]; t < cut.starts[f + 1]; ++t) {
-      const CornerTriangle& c = cut.triangles[t];
+    for (size_t t = places.starts[f]; t < places.starts[f + 1]; ++t) {
+      const CornerTriangle& c = cut[t];
       const uint32 a = map[static_cast<size_t>(c[0])], b = map[static_cast<size_t>(c[1])],
                    d = map[static_cast<size_t>(c[2])];
       group = putTriangle(group, a, b, d, reversed);
@@ -259,16 +252,15 @@ void buildPartMesh(ModelPart& part, const MqoObject& object, const Array<MqoMate
                    int32 cutMode, bool doubleSided, double scale) {
   part.indexGroups.assign(materials.size(), IndexGroup());
   part.meshData = s3d::MeshData();
-  const CutFaces cut = cutFaces(object, cutMode);
   const FaceRules rules{materials, doubleSided};
-  const FacePlaces places = placeFaces(part.indexGroups, object, cut, rules);
-  reserveMesh(part, object, cut, places);
+  const FacePlaces places = placeFaces(part.indexGroups.size(), object, rules);
+  reserveMesh(part, object, places);
 
   bool normalsDone = true;
   if (object.shading == 0) {
-    normalsDone = buildFlat(part, object, cut, rules, places, scale);
+    normalsDone = buildFlat(part, object, cutMode, rules, places, scale);
   } else {
-    buildSmooth(part, object, cut, rules, scale);
+    buildSmooth(part, object, cutMode, rules, places, scale);
   }
 
   s3d::MeshData& mesh = part.meshData;
