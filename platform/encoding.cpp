@@ -210,7 +210,13 @@ size_t asciiPrefixLength(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t n = bytes.size();
   size_t i = 0;
-  // eight bytes at a time
+  // blocks of 32 bytes, which the compiler turns into vector operations, then eight at a time
+  constexpr size_t kBlock = 32;
+  for (; i + kBlock <= n; i += kBlock) {
+    unsigned char high = 0;
+    for (size_t j = 0; j < kBlock; ++j) high |= p[i + j];
+    if (high >= 0x80) break;
+  }
   for (uint64 word; i + 8 <= n; i += 8) {
     std::memcpy(&word, p + i, sizeof word);
     if ((word & 0x8080808080808080ull) != 0) break;

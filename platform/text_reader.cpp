@@ -162,16 +162,19 @@ struct TextReader::State {
       const std::string_view bytes(raw.data(), cut);
       const bool bytewise = enc != encoding::TextEncoding::UTF16LE && enc != encoding::TextEncoding::UTF16BE;
       if (bytewise && encoding::asciiPrefixLength(bytes) == cut) {
-        // plain ASCII decodes alike in every encoding read byte by byte
-        ascii.assign(bytes);
+        // plain ASCII decodes alike in every encoding read byte by byte; the chunk's buffer
+        // becomes ascii and only the bytes after the cut are copied back
+        std::swap(raw, ascii);
+        raw.assign(ascii, cut);
+        ascii.resize(cut);
         isAscii = true;
         widened = false;
         units = cut;
-      } else {
-        if (!decided) decide();
-        encoding::appendDecoded(text, bytes, enc);
-        units = text.size();
+        return true;
       }
+      if (!decided) decide();
+      encoding::appendDecoded(text, bytes, enc);
+      units = text.size();
       raw.erase(0, cut);
       if (units > 0) return true;
     }
