@@ -203,7 +203,12 @@ void buildSmooth(ModelPart& part, const MqoObject& object, int32 mode, const Fac
   // normals of the MQO vertices, the loop below neither reads those nor moves the vertices
   const s3d::NormalTasks normals(mesh, mesh.indices);
   s3d::BackgroundRun summing;
-  summing.start(normals.count(), [&normals](size_t task) { normals.run(task); });
+  const auto sum = [&normals](size_t task) { normals.run(task); };
+  if (mesh.indices.size() / 3 < kMinimumRange) {
+    for (size_t task = 0; task < normals.count(); ++task) sum(task);  // less than a hand-out costs
+  } else {
+    summing.start(normals.count(), sum);
+  }
 
   // in face order: which face gives a vertex its texture coordinate, and which copies it, depends on it
   const uint32 own = static_cast<uint32>(mesh.vertices.size());
@@ -271,10 +276,15 @@ void buildPartMesh(ModelPart& part, const MqoObject& object, const Array<MqoMate
   }
   mesh.indices.clear();
   mesh.indices.resize(total);
-  s3d::RunParallel(part.indexGroups.size(), [&](size_t g) {
+  const auto copyGroup = [&](size_t g) {
     const IndexGroup& group = part.indexGroups[g];
     std::copy(group.indices.begin(), group.indices.end(), mesh.indices.begin() + group.base);
-  });
+  };
+  if (total < 3 * kMinimumRange) {
+    for (size_t g = 0; g < part.indexGroups.size(); ++g) copyGroup(g);  // less than a hand-out costs
+  } else {
+    s3d::RunParallel(part.indexGroups.size(), copyGroup);
+  }
   if (!normalsDone) mesh.computeNormals();
 }
 

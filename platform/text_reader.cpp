@@ -12,9 +12,6 @@
 namespace s3d {
 namespace {
 
-// A chunk is cut after the last line end in it, so neither a multi-byte character nor a CRLF
-// is ever split between two chunks.
-constexpr size_t kChunkBytes = TextReader::kChunkBytes;
 constexpr size_t kScanBytes = 256 * 1024;
 
 // read() that retries on EINTR; -1 on error.
@@ -55,6 +52,7 @@ struct TextReader::State {
   bool isOpen = false;      // until close()
   encoding::TextEncoding enc = encoding::TextEncoding::UTF8;
   bool rawEnd = false;      // the file has been read to its end
+  uint64 unread = 0;        // of the file's size at its opening
   std::string raw;          // bytes read but not decoded yet
   std::u16string text;      // the decoded chunk
   std::u16string previous;  // the chunk before it, kept for views still looking at it
@@ -78,9 +76,13 @@ struct TextReader::State {
     fd = -1;
   }
 
-  // Appends up to n more bytes of the file to raw; false at the end of the file.
+  // Appends up to n more bytes of the file to raw; false at the end of the file. No more room
+  // is made than the file has left (and a byte, to see its end), so a small file costs no
+  // chunk-sized buffer; a file that grew since its opening is read on in steps of 64 KiB.
   bool readMore(size_t n) {
     if (rawEnd || fd < 0) return false;
+    constexpr uint64 kPastTheSize = 64 * 1024;
+    n = static_cast<size_t>(std::min<uint64>(n, unread > 0 ? unread + 1 : kPastTheSize));
     const size_t old = raw.size();
     raw.resize(old + n);
     const ssize_t r = readSome(fd, raw.data() + old, n);
@@ -90,6 +92,7 @@ struct TextReader::State {
       return false;
     }
     raw.resize(old + static_cast<size_t>(r));
+    unread -= std::min<uint64>(unread, static_cast<uint64>(r));
     return true;
   }
 
@@ -145,7 +148,9 @@ struct TextReader::State {
   // The next chunk, text not yet read being used up; false when the input is.
   bool ensureChunk() { return cursor < units || nextChunk(); }
 
-  // Decodes the next chunk into text; false when the input is used up.
+  // Decodes the next chunk into text; false when the input is used up. A chunk is cut after
+  // the last line end in it, so neither a multi-byte character nor a CRLF is ever split
+  // between two chunks.
   bool nextChunk() {
     std::swap(text, previous);
     std::swap(ascii, previousAscii);
@@ -188,6 +193,7 @@ bool TextReader::open(const String& path) {
   if (opened.fd < 0) return false;
   auto state = std::make_shared<State>();
   state->fd = opened.fd;
+  state->unread = opened.size;
   // a BOM decides at once; otherwise the scan waits for the first byte that is not ASCII
   state->readMore(kChunkBytes);
   bool bom = false;

@@ -482,3 +482,25 @@ TEST(TextReaderChunks, PlainAsciiChunksComeAsTheirBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The reading is sized by the file's length at its opening; lines added afterwards still come.
+TEST(TextReaderChunks, AFileThatGrowsAfterTheOpeningIsReadToItsNewEnd) {
+  TempDir dir;
+  const std::string path = dir.write("growing.txt", "a\nb\n");
+  TextReader reader(String::FromUTF8(path));
+  {
+    std::ofstream more(path, std::ios::binary | std::ios::app);
+    for (int i = 0; i < 100000; ++i) more << "line " << i << "\n";
+  }
+  EXPECT_EQ(reader.readLine(), u"a");
+  EXPECT_EQ(reader.readLine(), u"b");
+  size_t added = 0;
+  for (std::u16string_view line; reader.readLine(line); ++added) {
+    ASSERT_EQ(String(line).toUTF8(), "line " + std::to_string(added));
+  }
+  EXPECT_EQ(added, 100000u);
+}
+
+}  // namespace
