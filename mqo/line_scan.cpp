@@ -1,8 +1,6 @@
 #include "mqo/line_scan.h"
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "platform/parse.h"
@@ -12,26 +10,6 @@ namespace {
 
 bool isTrimmed(char16_t c) { return c <= 0x20 || (c >= 0x7F && c <= 0x9F); }
 bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
-
-}  // namespace
-
-
-std::size_t findAscii(TextView text, char16_t c, std::size_t from) {
-  if constexpr (std::endian::native != std::endian::little) return text.find(c, from);
-  // the unit c is the byte pair (c, 0): find the byte c, then check its partner and alignment
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t size = text.size() * 2;
-  for (std::size_t at = from * 2; at < size;) {
-    const void* hit = std::memchr(bytes + at, c, size - at);
-    if (hit == nullptr) return TextView::npos;
-    const std::size_t offset = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - bytes);
-    if (offset % 2 == 0 && bytes[offset + 1] == 0) return offset / 2;
-    at = offset + 1;
-  }
-  return TextView::npos;
-}
-
-namespace {
 
 // LF units in fixed blocks, which the compiler turns into vector compares.
 template <class Char>
@@ -56,16 +34,8 @@ std::size_t countLineFeeds(std::string_view bytes) { return lineFeedsIn(bytes.da
 TextView widenedAscii(std::string_view bytes) {
   thread_local std::u16string units;
   if (units.size() < bytes.size()) units.resize(bytes.size());
-  constexpr std::size_t kBlock = 32;
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
-  char16_t* out = units.data();
-  std::size_t i = 0;
-  for (; i + kBlock <= n; i += kBlock) {
-    for (std::size_t j = 0; j < kBlock; ++j) out[i + j] = p[i + j];
-  }
-  for (; i < n; ++i) out[i] = p[i];
-  return TextView(units.data(), n);
+  s3d::encoding::widenAscii(bytes, units.data());
+  return TextView(units.data(), bytes.size());
 }
 
 TextView trimView(TextView line) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/encoding.h"
 #include "platform/types.h"
 
 namespace vantrel {
@@ -55,9 +56,10 @@ bool holdsOutsideQuotes(TextView text, char16_t c);
 // s3d::ParseFloat of the text, with a quicker path for plain decimals such as "-12.345".
 double realOf(TextView text);
 
-// Position of the first c at or after from, or npos; c must be below U+0080. Searches the
-// bytes with memchr, which is many times quicker than a loop over the units.
-std::size_t findAscii(TextView text, char16_t c, std::size_t from = 0);
+// Position of the first c at or after from, or npos; c must be below U+0080.
+inline std::size_t findAscii(TextView text, char16_t c, std::size_t from = 0) {
+  return s3d::encoding::findAsciiUnit(text, c, from);
+}
 
 // Number of LF units in the text, or LF bytes in the bytes.
 std::size_t countLineFeeds(TextView text);

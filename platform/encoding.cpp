@@ -225,12 +225,38 @@ size_t asciiPrefixLength(std::string_view bytes) {
   return i;
 }
 
+void widenAscii(std::string_view bytes, char16_t* out) {
+  // fixed blocks, which the compiler turns into vector moves
+  constexpr size_t kBlock = 32;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    for (size_t j = 0; j < kBlock; ++j) out[i + j] = p[i + j];
+  }
+  for (; i < n; ++i) out[i] = p[i];
+}
+
+size_t findAsciiUnit(std::u16string_view text, char16_t c, size_t from) {
+  if constexpr (std::endian::native != std::endian::little) return text.find(c, from);
+  // the unit c is the byte pair (c, 0): find the byte c, then check its partner and alignment
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t size = text.size() * 2;
+  for (size_t at = from * 2; at < size;) {
+    const void* hit = std::memchr(bytes + at, c, size - at);
+    if (hit == nullptr) return std::u16string_view::npos;
+    const size_t offset = static_cast<size_t>(static_cast<const unsigned char*>(hit) - bytes);
+    if (offset % 2 == 0 && bytes[offset + 1] == 0) return offset / 2;
+    at = offset + 1;
+  }
+  return std::u16string_view::npos;
+}
+
 // Appends the units of an ASCII run.
 static void appendAscii(std::u16string& out, const unsigned char* p, size_t n) {
   const size_t start = out.size();
   out.resize(start + n);
-  char16_t* to = out.data() + start;
-  for (size_t k = 0; k < n; ++k) to[k] = p[k];
+  widenAscii(std::string_view(reinterpret_cast<const char*>(p), n), out.data() + start);
 }
 
 static void appendUTF8Decoded(std::u16string& out, std::string_view bytes, BadBytes bad = BadBytes::replaced) {

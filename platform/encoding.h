@@ -35,6 +35,13 @@ std::u16string withLineFeeds(std::u16string_view text);
 // Number of leading bytes below 0x80.
 size_t asciiPrefixLength(std::string_view bytes);
 
+// Writes bytes below 0x80 to out as their units, bytes.size() of them.
+void widenAscii(std::string_view bytes, char16_t* out);
+
+// Position of the first unit c (below U+0080) at or after from, or npos. Searches the bytes
+// with memchr, which is many times quicker than a loop over the units.
+size_t findAsciiUnit(std::u16string_view text, char16_t c, size_t from = 0);
+
 // The BOM's encoding; *found tells whether there is one.
 TextEncoding detectBOM(std::string_view bytes, bool* found);
 // The lax UTF-8 scan of detect(), over the whole of bytes.

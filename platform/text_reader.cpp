@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -27,22 +26,6 @@ ssize_t preadSome(int fd, char* buf, size_t size, off_t at) {
     const ssize_t r = ::pread(fd, buf, size, at);
     if (r >= 0 || errno != EINTR) return r;
   }
-}
-
-// Position of the first LF in the units, or size; memchr looks for its low byte many
-// times quicker than a loop over the units.
-size_t findLineFeed(const char16_t* units, size_t size) {
-  if constexpr (std::endian::native != std::endian::little) return static_cast<size_t>(std::find(units, units + size, u'\n') - units);
-  const auto* bytes = reinterpret_cast<const unsigned char*>(units);
-  const size_t n = size * 2;
-  for (size_t at = 0; at < n;) {
-    const void* hit = std::memchr(bytes + at, '\n', n - at);
-    if (hit == nullptr) return size;
-    const size_t offset = static_cast<size_t>(static_cast<const unsigned char*>(hit) - bytes);
-    if (offset % 2 == 0 && bytes[offset + 1] == 0) return offset / 2;
-    at = offset + 1;
-  }
-  return size;
 }
 
 }  // namespace
@@ -227,7 +210,7 @@ bool TextReader::readLine(std::u16string_view& line) {
   s.widen();
   const char16_t* begin = s.text.data() + s.cursor;
   const size_t left = s.units - s.cursor;
-  size_t len = findLineFeed(begin, left);
+  size_t len = std::min(left, encoding::findAsciiUnit(std::u16string_view(begin, left), u'\n'));
   const bool lf = len < left;
   s.cursor += len + (lf ? 1 : 0);
   if (lf && len > 0 && begin[len - 1] == u'\r') --len;
