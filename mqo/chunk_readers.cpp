@@ -51,7 +51,7 @@ std::size_t reserveFromCount(List& list, TextView count) {
   const int32 hint = s3d::ParseInt(count);
   if (hint <= 0) return 0;
   const std::size_t wanted = list.size() + std::min(static_cast<std::size_t>(hint), kHintCap);
-  reserveExactly(list, wanted);
+  s3d::ReserveLargeExactly(list, wanted);  // its pages are populated to the end
   return wanted;
 }
 

@@ -18,15 +18,6 @@
 
 namespace vantrel {
 
-// list.reserve(n) under large pages, to exactly n: the pages of a list being read are populated
-// up to its end, so room rounded up would cost memory the document does not use.
-template <class List>
-void reserveExactly(List& list, std::size_t n) {
-  if (n <= list.capacity()) return;
-  list.reserve(n);
-  s3d::AdviseLargePages(list.data() + list.size(), (list.capacity() - list.size()) * sizeof(typename List::value_type));
-}
-
 inline std::size_t findUnit(TextView text, char16_t c, std::size_t from = 0) { return findAscii(text, c, from); }
 inline std::size_t findUnit(std::string_view text, char c, std::size_t from = 0) { return text.find(c, from); }
 
@@ -49,7 +40,7 @@ class ParsedListAppender {
     const std::size_t n = pieces.back().first + pieces.back().lines - old;
     if (old + n > list_.capacity()) {
       finish();  // the elements move to a bigger block: nobody may be writing them
-      reserveExactly(list_, std::max(old + n, 2 * list_.capacity()));
+      s3d::ReserveLargeExactly(list_, std::max(old + n, 2 * list_.capacity()));
     }
     if (!populated(old + n)) {
       finish();  // the pool's threads fault the pages in

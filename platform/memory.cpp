@@ -16,17 +16,31 @@ namespace {
 
 constexpr size_t kLargePage = size_t{2} << 20;
 
+uintptr_t pageSize() { return static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE)); }
+
+// The whole pages within [data, data + bytes): [begin, end), empty when there are none.
+struct WholePages {
+  uintptr_t begin = 0;
+  uintptr_t end = 0;
+};
+
+WholePages wholePages(const void* data, size_t bytes, uintptr_t page) {
+  const auto first = reinterpret_cast<uintptr_t>(data);
+  const uintptr_t begin = (first + page - 1) / page * page;
+  const uintptr_t end = (first + bytes) / page * page;
+  return end > begin ? WholePages{begin, end} : WholePages{};
+}
+
 }  // namespace
 
 void AdviseLargePages(void* data, size_t bytes) {
 #ifdef MADV_HUGEPAGE
   // a block smaller than a large page gains nothing
   if (data == nullptr || bytes < kLargePage) return;
-  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const auto first = reinterpret_cast<uintptr_t>(data);
-  const uintptr_t begin = (first + page - 1) / page * page;
-  const uintptr_t end = (first + bytes) / page * page;
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // a refusal costs only speed
+  const WholePages pages = wholePages(data, bytes, pageSize());
+  if (pages.end > pages.begin) {
+    ::madvise(reinterpret_cast<void*>(pages.begin), pages.end - pages.begin, MADV_HUGEPAGE);  // a refusal costs only speed
+  }
 #else
   (void)data;
   (void)bytes;
@@ -78,16 +92,14 @@ void PopulatePages(void* data, size_t bytes) {
 }
 
 void PopulatePages(std::span<const PageBlock> blocks) {
-  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t page = pageSize();
   struct Piece {
     uintptr_t from, to;
   };
   std::vector<Piece> pieces;
   for (const PageBlock& block : blocks) {
     if (block.data == nullptr || block.bytes < kPopulateSmallest) continue;
-    const auto first = reinterpret_cast<uintptr_t>(block.data);
-    const uintptr_t begin = (first + page - 1) / page * page;
-    const uintptr_t end = (first + block.bytes) / page * page;
+    const auto [begin, end] = wholePages(block.data, block.bytes, page);
     if (end <= begin) continue;
     // a block that can hold large pages is split on their bounds, so that no two threads fault
     // the same large page; a smaller one lies under small pages and is split finer

@@ -37,12 +37,20 @@ void PopulatePages(std::span<const PageBlock> blocks);
 // own, and Linux then puts it on a large-page bound, so that all of it can lie under large pages).
 size_t LargeCapacity(size_t n, size_t elementSize);
 
-// list.reserve(n), the room for the elements to come under large pages.
+// list.reserve(n) to exactly n, the room for the elements to come under large pages: for a
+// list whose pages are populated to its end, where rounded-up room would be memory never used.
+template <class T>
+void ReserveLargeExactly(Array<T>& list, size_t n) {
+  if (n <= list.capacity()) return;
+  list.reserve(n);
+  AdviseLargePages(list.data() + list.size(), (list.capacity() - list.size()) * sizeof(T));
+}
+
+// ReserveLargeExactly, rounded up to LargeCapacity.
 template <class T>
 void ReserveLarge(Array<T>& list, size_t n) {
   if (n <= list.capacity()) return;
-  list.reserve(LargeCapacity(n, sizeof(T)));
-  AdviseLargePages(list.data() + list.size(), (list.capacity() - list.size()) * sizeof(T));
+  ReserveLargeExactly(list, LargeCapacity(n, sizeof(T)));
 }
 
 // ReserveLarge, and the block of fresh memory that the list's elements up to n will fill (none
