@@ -54,7 +54,7 @@ class ParsedListAppender {
       parseLines(pieces[k].text, elements + pieces[k].first);
     };
     if (pieces.size() == 1) {
-      parseNow(parseInto);  // too little to hand out
+      cutBackOnFailure([&] { parseInto(0); });  // too little to hand out
     } else {
       background_.start(pieces.size(), parseInto);
     }
@@ -63,12 +63,7 @@ class ParsedListAppender {
   // Waits for the lines handed out; after a failure the list ends before the lines that
   // failed, and the failure goes on.
   void finish() {
-    try {
-      background_.wait();
-    } catch (...) {
-      list_.resize(pendingFrom_);
-      throw;
-    }
+    cutBackOnFailure([this] { background_.wait(); });
   }
 
  private:
@@ -117,10 +112,11 @@ class ParsedListAppender {
   }
   void parseLines(std::string_view piece, Element* out) const { parseLines(widenedAscii(piece), out); }
 
-  template <class ParseInto>
-  void parseNow(const ParseInto& parseInto) {
+  // Runs work, the list cut back to before the pending lines when it fails.
+  template <class Work>
+  void cutBackOnFailure(const Work& work) {
     try {
-      parseInto(0);
+      work();
     } catch (...) {
       list_.resize(pendingFrom_);
       throw;
@@ -129,18 +125,17 @@ class ParsedListAppender {
 
   bool populated(std::size_t end) const { return list_.data() == populatedData_ && end <= populatedEnd_; }
 
-  // Pages for the elements up to end, and a step beyond within the reserved room, before the
-  // one thread that constructs the elements touches them.
+  // Pages for the elements up to end (within the reserved room), and a step beyond, before
+  // the one thread that constructs the elements touches them.
   void populateFor(std::size_t end) {
     if (list_.data() != populatedData_) {
       populatedData_ = list_.data();
       populatedEnd_ = list_.size();  // the elements moved into a new block were touched by the move
     }
-    if (end <= populatedEnd_) return;
     const std::size_t target =
         std::min(list_.capacity(), std::max(end, populatedEnd_ + kPopulateBytes / sizeof(Element)));
     s3d::PopulatePages(list_.data() + populatedEnd_, (target - populatedEnd_) * sizeof(Element));
-    populatedEnd_ = std::max(end, target);
+    populatedEnd_ = target;
   }
 
   List& list_;
