@@ -7,6 +7,7 @@
 #include "convert/converted_model.h"
 #include "platform/kit/effect.h"
 #include "platform/kit/gui.h"
+#include "pmd/load_model.h"
 
 namespace vantrel {
 
@@ -30,6 +31,8 @@ struct Data {
   Vec3 dragBaseAngles = kStartCameraAngles;
   Vec3 cameraAngles = kStartCameraAngles;  // x pitch, y yaw
   double cameraDistance = 50.0;
+  s3d::Size panelsPlacedFor;  // the client size the panels were last placed for
+  LoadOptions shownOptions;   // what the held model was converted with
 
   // Writes the enabled flag of "bt_make" on the main panel; guis must hold it.
   void setMakeEnabled(bool enabled);

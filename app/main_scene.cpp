@@ -1,8 +1,10 @@
 #include "app/main_scene.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/message.h"
+#include "app/startup.h"
 #include "platform/file_system.h"
 #include "platform/kit/dialog.h"
 #include "platform/kit/input.h"
@@ -41,6 +43,15 @@ void updateCamera(Data& data, const s3d::Point& p) {
   }
 }
 
+String helpFilePath() { return s3d::FileSystem::ParentPath(s3d::FileSystem::ModulePath()) + u"readme.txt"; }
+
+// The help stays where it is: the user can still open it by hand.
+void postHelpFailure(Data& data, const s3d::LaunchFailure& failure) {
+  std::fprintf(stderr, "vantrel: cannot open the help: %s; it is %s\n", failure.reason.toUTF8().c_str(),
+               failure.path.toUTF8().c_str());
+  postMessage(data, u"ヘルプを開けませんでした\n" + failure.path + u" を開いてください");
+}
+
 }  // namespace
 
 String makeAmbientText(s3d::int32 whole, const String& twoDigits) { return s3d::ToString(whole) + u"." + twoDigits; }
@@ -51,6 +62,7 @@ void MainScene::init() {
 
 void MainScene::update() {
   Data& d = *data;
+  if (d.panelsPlacedFor != s3d::Size{s3d::WindowWidth(), s3d::WindowHeight()}) placePanels(d);
   s3d::GUI& mainPanel = d.guis[kMainPanel];
   s3d::GUI& previewPanel = d.guis[kPreviewPanel];
 
@@ -71,9 +83,9 @@ void MainScene::update() {
     s3d::SetAmbientLight(ColorF(v * 0.01, v * 0.01, v * 0.01, 1.0));
   }
 
-  if (s3d::KeyF1.clicked()) {
-    s3d::System::LaunchFile(s3d::FileSystem::ParentPath(s3d::FileSystem::ModulePath()) + u"readme.txt", u"open", u"");
-  }
+  if (s3d::KeyF1.clicked()) s3d::System::LaunchFile(helpFilePath(), u"open", u"");
+  // the launcher tells later when it could not open the help
+  for (const s3d::LaunchFailure& failure : s3d::System::TakeLaunchFailures()) postHelpFailure(d, failure);
 
   for (size_t i = 1; i <= 3; ++i) {
     if (mainPanel.button(kPanelButtons[i - 1]).pushed) togglePanel(d, i);
@@ -92,10 +104,7 @@ void MainScene::update() {
   if (mainPanel.button(u"bt_clear").pushed || s3d::KeyDelete.clicked()) clearModels();
 
   // the options are the conversion's: what is shown and exported follows them at once
-  if (loadOptionsChanged(d.guis) && !d.models.empty()) {
-    const String path = d.models.front().path;  // the load drops the model first
-    loadModel(path);
-  }
+  if (loadOptionsChanged(d.guis)) reloadModel();
 
   if (mainPanel.button(u"bt_open").pushed) {
     const auto path = s3d::OpenFileDialog({{u"Model(*.mqo)", u"*.mqo"}, {u"All", u"*.*"}}, u"", u"開く");

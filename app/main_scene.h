@@ -17,9 +17,17 @@ class MainScene : public SceneBase {
   // Replaces the held model by the one converted from path; a popup tells the outcome, one
   // more popup each tells what the conversion left out.
   void loadModel(const String& path);
+  // Converts the shown model's file again with the panels' options. When that fails the shown
+  // model stays, the failure is posted and the panels go back to the options it was loaded with.
+  void reloadModel();
   // True when the held model was written to the path chosen in the save dialog. Popups tell
   // the outcome: a refusal with its reason before the dialog, nothing for a cancelled one.
   bool exportPmd();
+
+ private:
+  // Converts path with options and, when that works, shows it in place of the held model;
+  // false, with the failure posted and the held model kept, when it does not.
+  bool showModel(const String& path, const LoadOptions& options);
 };
 
 // "0.50" for (0, "50"): the whole part, a point and the two-digit remainder.

@@ -1,9 +1,11 @@
 #include "app/main_scene.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
 #include "app/message.h"
+#include "platform/file_system.h"
 #include "platform/kit/dialog.h"
 #include "pmd/export.h"
 
@@ -19,6 +21,70 @@ void postWarnings(Data& data, const Array<Notice>& warnings) {
   // a warning without a Japanese text is not the user's concern (an absent side file)
   for (const Notice& warning : warnings)
     if (!warning.japanese.empty()) postMessage(data, warning.japanese);
+}
+
+// The first line of text with the name of the file it is about: of several files dropped
+// together, each popup says which one it means.
+String aboutFile(const String& text, const String& path) {
+  const String name = u" (" + s3d::FileSystem::FileName(path) + u")";
+  const size_t lineEnd = std::u16string_view(text).find(u'\n');
+  if (lineEnd == std::u16string_view::npos) return text + name;
+  return String(std::u16string_view(text).substr(0, lineEnd)) + name + String(std::u16string_view(text).substr(lineEnd));
+}
+
+// 「オープンに失敗しました」 or 「ロードに失敗しました」, the reason and the file's name under it; the
+// English line goes to the terminal as vantrel-convert prints it.
+void postLoadFailure(Data& data, const LoadResult& loaded, const String& path) {
+  std::fprintf(stderr, "vantrel: %s\n", loaded.reason.english.toUTF8().c_str());
+  const String headline = loaded.status == LoadStatus::cannotOpen ? u"オープンに失敗しました" : u"ロードに失敗しました";
+  postMessage(data, headline + u"\n" + aboutFile(loaded.reason.japanese, path));
+}
+
+void postOutOfMemory(Data& data, const String& path) {
+  LoadResult failed;
+  failed.status = LoadStatus::outOfMemory;
+  failed.reason = notEnoughMemory(u"load " + path);
+  postLoadFailure(data, failed, path);
+}
+
+// What a load made, before it is shown.
+struct Loaded {
+  ConvertedModel model;
+  PreviewModel preview;
+  Array<MqoLight> lights;
+  Array<Notice> warnings;
+};
+
+// Converts path with options; nothing shown changes. Empty, with the failure posted, when the
+// file cannot be opened, read or held.
+Optional<Loaded> loadForShowing(Data& data, const String& path, const LoadOptions& options) {
+  try {
+    Loaded made;
+    MqoDocument document;
+    LoadResult loaded = loadConvertedModel(path, options, made.model, document);
+    if (loaded.status != LoadStatus::loaded) {
+      postLoadFailure(data, loaded, path);
+      return s3d::none;
+    }
+    made.preview = made.model.buildPreview();
+    made.lights = std::move(document.scene.dirlights);
+    made.warnings = std::move(loaded.warnings);
+    return made;
+  } catch (const std::bad_alloc&) {
+    postOutOfMemory(data, path);
+    return s3d::none;
+  }
+}
+
+// The panels' choices that give options.
+void showLoadOptions(Array<s3d::GUI>& guis, const LoadOptions& options) {
+  const auto scale = std::find(std::begin(kScales), std::end(kScales), options.scale);
+  if (scale != std::end(kScales))
+    guis[kMainPanel].radioButton(u"rb_deci").checkedItem = static_cast<uint32>(scale - std::begin(kScales));
+  guis[kInputPanel].radioButton(u"rb_cutting").checkedItem = static_cast<uint32>(options.cutting);
+  s3d::GUICheckBox& doubleSided = guis[kInputPanel].checkBox(u"cb_dblface");
+  doubleSided.checkedItems.resize(std::max<size_t>(doubleSided.items.size(), 1), false);
+  doubleSided.checkedItems[0] = options.doubleSided;
 }
 
 }  // namespace
@@ -57,29 +123,37 @@ void MainScene::clearModels() {
 
 void MainScene::loadModel(const String& path) {
   clearModels();
-  ConvertedModel model;
-  MqoDocument document;
-  const LoadResult loaded = loadConvertedModel(path, readLoadOptions(data->guis), model, document);
-  switch (loaded.status) {
-    case LoadStatus::cannotOpen: postMessage(*data, u"オープンに失敗しました"); return;
-    case LoadStatus::notMqoDocument: postMessage(*data, u"ロードに失敗しました"); return;
-    case LoadStatus::outOfMemory: postFailure(*data, loaded.reason); return;
-    case LoadStatus::loaded: break;
-  }
+  showModel(path, readLoadOptions(data->guis));
+}
+
+void MainScene::reloadModel() {
+  if (data->models.empty()) return;
+  const String path = data->models.front().path;
+  // what is shown and exported must keep following the panels: a failed reload puts them back
+  if (!showModel(path, readLoadOptions(data->guis))) showLoadOptions(data->guis, data->shownOptions);
+}
+
+bool MainScene::showModel(const String& path, const LoadOptions& options) {
+  Optional<Loaded> loaded = loadForShowing(*data, path, options);
+  if (!loaded) return false;
+  clearModels();
   try {
-    PreviewModel preview = model.buildPreview();
-    preview.modelIndex = static_cast<uint32>(data->models.size());
-    data->models.push_back(model);
-    data->previews.push_back(preview);
+    loaded->preview.modelIndex = static_cast<uint32>(data->models.size());
+    data->models.push_back(std::move(loaded->model));
+    data->previews.push_back(std::move(loaded->preview));
   } catch (const std::bad_alloc&) {
     clearModels();
-    postFailure(*data, notEnoughMemory(u"load " + path));
-    return;
+    postOutOfMemory(*data, path);
+    return false;
   }
+  data->shownOptions = options;
   postMessage(*data, u"表示しました");
-  postWarnings(*data, loaded.warnings);
-  for (const MqoLight& light : document.scene.dirlights) s3d::SetLight(0, lightFromMqo(light));
+  for (Notice& warning : loaded->warnings)
+    if (!warning.japanese.empty()) warning.japanese = aboutFile(warning.japanese, path);
+  postWarnings(*data, loaded->warnings);
+  for (const MqoLight& light : loaded->lights) s3d::SetLight(0, lightFromMqo(light));
   data->setMakeEnabled(true);
+  return true;
 }
 
 bool MainScene::exportPmd() {

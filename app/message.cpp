@@ -5,6 +5,7 @@
 
 #include "app/data.h"
 #include "platform/kit/font.h"
+#include "platform/kit/window.h"
 
 namespace vantrel {
 
@@ -25,6 +26,12 @@ Array<String> popupLines(const String& text) {
 
 }  // namespace
 
+s3d::Rect popupBand(double centerX, double top, double textWidth) {
+  const double width = std::ceil(textWidth) + 2 * kBandPadding;
+  return {static_cast<s3d::int32>(std::floor(centerX - width / 2)), static_cast<s3d::int32>(top) - 1,
+          static_cast<s3d::int32>(width), kPopupLineHeight};
+}
+
 double Message::top(double t) const { return baseY - std::floor(20.0 * t); }
 
 s3d::int32 Message::height() const { return static_cast<s3d::int32>(popupLines(text).size()) * kPopupLineHeight; }
@@ -33,8 +40,10 @@ bool Message::update(double t) {
   const double a = messageOpacity(t);
   double y = top(t);
   const s3d::Font font = s3d::FontAsset(u"Small");
+  const double centerX = s3d::WindowWidth() / 2.0;
   for (const String& line : popupLines(text)) {
     const s3d::DrawableString drawable = font(line);
+    if (!line.empty()) popupBand(centerX, y, drawable.width()).draw(s3d::Color(s3d::ColorF(0, 0, 0, kBandOpacity * a)));
     drawable.drawCenter(y + 2, s3d::Color(s3d::ColorF(0, 0, 0, a)));  // shadow
     drawable.drawCenter(y, s3d::Color(s3d::ColorF(1, 1, 1, a)));
     y += kPopupLineHeight;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/kit/effect.h"
+#include "platform/kit/shape2d.h"
 #include "platform/string.h"
 
 namespace vantrel {
@@ -12,6 +13,10 @@ struct Data;
 
 // Height of one popup line in pixels; popups shown together are kept this far apart per line.
 inline constexpr s3d::int32 kPopupLineHeight = 20;
+// Behind each line a dark band, this far wider than the text on both sides and this opaque
+// while the text is fully shown: the line stays readable over the panels and a light background.
+inline constexpr s3d::int32 kBandPadding = 6;
+inline constexpr double kBandOpacity = 0.55;
 
 class Message : public s3d::IEffect {
  public:
@@ -31,6 +36,10 @@ std::unique_ptr<Message> makeMessage(const s3d::String& text);
 // The new popup starts at 100, or right under the lowest popup still shown when that reaches
 // further down, so popups posted together never overlap.
 void postMessage(Data& data, const s3d::String& text);
+
+// The band behind a line of that width whose text has its top at top, centred on centerX: the
+// line's height, from one pixel above the text.
+s3d::Rect popupBand(double centerX, double top, double textWidth);
 
 // Opacity of a popup at age t: rises over the first second, falls over the fifth.
 double messageOpacity(double t);

@@ -36,11 +36,18 @@ GUI makePanel(const String& title) {
   return gui;
 }
 
-void placeAndStore(Data& data, GUI gui) {
+s3d::Size clientSize() { return {s3d::WindowWidth(), s3d::WindowHeight()}; }
+
+void place(GUI& gui, size_t index, s3d::Size client) {
   const s3d::Rect rect = gui.getRect();
-  gui.setPos(panelPosition(data.guis.size(), {rect.w, rect.h}, {s3d::WindowWidth(), s3d::WindowHeight()}));
+  gui.setPos(panelPosition(index, {rect.w, rect.h}, client));
+}
+
+void placeAndStore(Data& data, GUI gui) {
+  place(gui, data.guis.size(), clientSize());
   gui.hide();
   data.guis.push_back(std::move(gui));
+  data.panelsPlacedFor = clientSize();
 }
 
 }  // namespace
@@ -101,6 +108,12 @@ s3d::Point panelPosition(size_t index, s3d::Size panel, s3d::Size client) {
   }
 }
 
+void placePanels(Data& data) {
+  const s3d::Size client = clientSize();
+  for (size_t i = 0; i < data.guis.size(); ++i) place(data.guis[i], i, client);
+  data.panelsPlacedFor = client;
+}
+
 s3d::DrawableString makeWaitText(const s3d::Font& font) { return font(u"Please wait a minutes..."); }
 
 void Startup::init() {
@@ -113,6 +126,7 @@ void Startup::init() {
   s3d::SetWindowStyle(s3d::WindowType::Sizeable);
   s3d::AcceptDroppedFiles(true);
   s3d::ResizeWindow(800, 600);
+  s3d::SetWindowMinimumSize(kMinimumClientSize.x, kMinimumClientSize.y);
 
   s3d::Camera camera = s3d::GetCamera3D();
   camera.pos = {0, 25, -80};

@@ -1,6 +1,7 @@
 // The start scene: fonts, window, camera, ambient light and the four option panels.
 #pragma once
 
+#include "app/data.h"
 #include "app/scene_base.h"
 #include "platform/kit/font.h"
 #include "platform/kit/gui.h"
@@ -24,5 +25,10 @@ s3d::GUI makeOutputPanel();
 
 // Top-left corner of panel index of that size in a client area of that size.
 s3d::Point panelPosition(size_t index, s3d::Size panel, s3d::Size client);
+// Puts every panel of data at its place for the current client size (a resize moves them).
+void placePanels(Data& data);
+
+// The smallest client size the layout needs: the window is never made smaller.
+inline constexpr s3d::Size kMinimumClientSize{800, 600};
 
 }  // namespace vantrel

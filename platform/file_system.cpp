@@ -207,7 +207,9 @@ OpenedFile OpenRegularFile(const String& path) {
   // O_NONBLOCK: opening a FIFO with no writer must not wait for one
   const int fd = ::open(real->toNative().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
-    opened.error = errno == ENOENT ? ReadError::missing : ReadError::cannotRead;
+    opened.error = errno == ENOENT ? ReadError::missing
+                   : errno == EACCES ? ReadError::permissionDenied
+                                     : ReadError::cannotRead;
     return opened;
   }
   struct stat st {};
@@ -272,6 +274,7 @@ const char* Describe(ReadError error) {
     case ReadError::tooLarge: return "too large";
     case ReadError::cannotRead: return "cannot be read";
     case ReadError::outOfMemory: return "not enough memory";
+    case ReadError::permissionDenied: return "permission denied";
   }
   return "cannot be read";
 }

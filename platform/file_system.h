@@ -25,7 +25,7 @@ Optional<String> Resolve(const String& path);
 // read names (found as Resolve finds it): the same device and inode, or, where neither exists
 // yet, the same absolute path.
 bool SameFile(const String& written, const String& read);
-enum class ReadError { none, missing, notRegularFile, tooLarge, cannotRead, outOfMemory };
+enum class ReadError { none, missing, notRegularFile, tooLarge, cannotRead, outOfMemory, permissionDenied };
 
 struct FileBytes {
   Optional<std::string> bytes;  // set exactly when error is none
@@ -49,7 +49,8 @@ OpenedFile OpenRegularFile(const String& path);
 // holds at most maxBytes. Whether it is a regular file is decided on the opened descriptor,
 // opened without blocking, so a FIFO or a device is refused and never waited on or read.
 FileBytes ReadFile(const String& path, uint64 maxBytes);
-// "no such file", "not a regular file", "too large", "cannot be read", "not enough memory".
+// "no such file", "not a regular file", "too large", "cannot be read", "not enough memory",
+// "permission denied".
 const char* Describe(ReadError error);
 // Full path of the running executable.
 String ModulePath();

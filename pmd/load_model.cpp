@@ -43,10 +43,9 @@ Array<Notice> loadWarnings(const MqoDocument& document) {
   return warnings;
 }
 
-// "cannot open /dev/zero: not a regular file"; a missing or unreadable file says no more
-String cannotOpen(const String& path, s3d::FileSystem::ReadError why) {
-  if (why != s3d::FileSystem::ReadError::notRegularFile) return u"cannot open " + path;
-  return u"cannot open " + path + u": " + String::FromUTF8(s3d::FileSystem::Describe(why));
+// "cannot open /dev/zero: not a regular file", 「通常のファイルではありません」
+Notice cannotOpen(const String& path, s3d::FileSystem::ReadError why) {
+  return {u"cannot open " + path + u": " + String::FromUTF8(s3d::FileSystem::Describe(why)), japaneseReadProblem(why)};
 }
 
 // clear() keeps the lists' memory; swapping with empty ones gives it back
@@ -73,7 +72,7 @@ LoadResult loadConvertedModel(const String& path, const LoadOptions& options, Co
     s3d::TextReader reader(path);
     if (!reader.isOpened()) {
       result.status = LoadStatus::cannotOpen;
-      result.reason = {cannotOpen(path, reader.openError()), u"ファイルを開けません"};
+      result.reason = cannotOpen(path, reader.openError());
       return result;
     }
     document.clear();

@@ -3,6 +3,7 @@
 // left out), the application shows the Japanese text in a popup.
 #pragma once
 
+#include "platform/file_system.h"
 #include "platform/parse.h"
 #include "platform/string.h"
 #include "platform/types.h"
@@ -30,6 +31,21 @@ inline String popupQuote(const String& name) {
   // never half of a surrogate pair
   const size_t cut = (name[kMax - 1] >= 0xD800 && name[kMax - 1] <= 0xDBFF) ? kMax - 1 : kMax;
   return u"\"" + String(std::u16string_view(name).substr(0, cut)) + u"…\"";
+}
+
+// Why a file cannot be read, as a popup says it: 「ファイルがありません」, 「通常のファイルではありません」, ...
+inline String japaneseReadProblem(s3d::FileSystem::ReadError error) {
+  using s3d::FileSystem::ReadError;
+  switch (error) {
+    case ReadError::missing: return u"ファイルがありません";
+    case ReadError::notRegularFile: return u"通常のファイルではありません";
+    case ReadError::tooLarge: return u"ファイルが大きすぎます";
+    case ReadError::outOfMemory: return u"メモリが足りません";
+    case ReadError::permissionDenied: return u"読み取りの権限がありません";
+    case ReadError::none:
+    case ReadError::cannotRead: break;
+  }
+  return u"ファイルを読めません";
 }
 
 // "not enough memory to " + what: a std::bad_alloc while loading, converting or exporting.

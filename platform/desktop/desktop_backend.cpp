@@ -146,6 +146,10 @@ Array<GUIEvent> DesktopBackend::updateGui(const GUIPanels& panels, const FrameIn
 
 Size DesktopBackend::measurePanel(const GUIPanel& panel) { return panels_.measure(panel); }
 
+double DesktopBackend::textWidth(const FontSpec& font, const String& line) {
+  return fonts_.lineWidth(font, line.toUTF8());
+}
+
 void DesktopBackend::setWindowTitle(const String& title) { window_.setTitle(title.toUTF8()); }
 
 void DesktopBackend::setWindowStyle(WindowType type) {
@@ -157,6 +161,10 @@ bool DesktopBackend::resizeWindow(int32 width, int32 height) {
   if (width <= 0 || height <= 0) return false;
   window_.setClientSize(width, height);
   return true;
+}
+
+void DesktopBackend::setMinimumWindowSize(Size size) {
+  SDL_SetWindowMinimumSize(window_.sdlWindow(), size.x, size.y);
 }
 
 Size DesktopBackend::clientSize() const { return {window_.clientWidth(), window_.clientHeight()}; }
@@ -192,5 +200,7 @@ Optional<ColorF> DesktopBackend::colorDialog(const ColorF& initial) {
 bool DesktopBackend::launchFile(const String& path, const String& verb, const String& /*parameters*/) {
   return launcher_.launchFile(path, verb);
 }
+
+Array<LaunchFailure> DesktopBackend::takeLaunchFailures() { return launcher_.takeFailures(); }
 
 }  // namespace s3d::desktop

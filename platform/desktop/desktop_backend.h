@@ -7,9 +7,10 @@
 //  [x] Backend::pollEvents: close button, Escape, SIGTERM (as SDL_QUIT), keys, mouse, wheel, drops;
 //      mouse input over a panel is the GUI's
 //  [x] Backend::updateGui / measurePanel: see gui_panels.h
-//  [x] window title, style (fixed / resizable / frameless, re-centred), client size
+//  [x] window title, style (fixed / resizable / frameless, re-centred), client size, the minimum
+//      size (WM_NORMAL_HINTS)
 //  [x] modal zenity dialogs; the frame waits while one is open, pumping SDL events only
-//  [x] launching a file with xdg-open
+//  [x] launching a file with xdg-open; a launcher that cannot start or ends with a failure is told
 //  [ ] several windows, high-DPI scaling of the GUI
 #pragma once
 
@@ -41,10 +42,12 @@ class DesktopBackend final : public Backend {
   FrameInput pollEvents() override;
   Array<GUIEvent> updateGui(const GUIPanels& panels, const FrameInput& input) override;
   Size measurePanel(const GUIPanel& panel) override;
+  double textWidth(const FontSpec& font, const String& line) override;
 
   void setWindowTitle(const String& title) override;
   void setWindowStyle(WindowType type) override;
   bool resizeWindow(int32 width, int32 height) override;
+  void setMinimumWindowSize(Size size) override;
   Size clientSize() const override;
   void acceptDroppedFiles(bool accept) override;
 
@@ -55,6 +58,7 @@ class DesktopBackend final : public Backend {
   Optional<ColorF> colorDialog(const ColorF& initial) override;
 
   bool launchFile(const String& path, const String& verb, const String& parameters) override;
+  Array<LaunchFailure> takeLaunchFailures() override;
 
  private:
   void fillOverlay(ImDrawList& list, const Array<OverlayDraw>& items);

@@ -103,16 +103,4 @@ pid_t StartDetached(const Array<std::string>& argv, int& error) {
   return error == 0 ? pid : 0;
 }
 
-void ReapDetached(Array<pid_t>& children) {
-  for (size_t i = 0; i < children.size();) {
-    int status = 0;
-    const pid_t r = ::waitpid(children[i], &status, WNOHANG);
-    if (r == children[i] || (r < 0 && errno == ECHILD)) {
-      children.erase(children.begin() + static_cast<std::ptrdiff_t>(i));
-    } else {
-      ++i;
-    }
-  }
-}
-
 }  // namespace s3d::desktop

@@ -22,8 +22,7 @@ struct ProcessResult {
 ProcessResult RunAndCapture(const Array<std::string>& argv, const std::function<void()>& whileWaiting);
 
 // Starts argv[0] found on PATH without waiting; the pid (0 on failure, with the errno in error).
+// The caller reaps it (waitpid), so that no zombie is left behind.
 pid_t StartDetached(const Array<std::string>& argv, int& error);
-// Reaps children started detached that have ended (no zombies left behind).
-void ReapDetached(Array<pid_t>& children);
 
 }  // namespace s3d::desktop

@@ -1,6 +1,7 @@
 #include "platform/desktop/window.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -34,11 +35,31 @@ void keepGlDriverLoaded() {
 void keepGlDriverLoaded() {}
 #endif
 
+const char* setValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : nullptr;
+}
+
+// The display the user meant: X11's, else Wayland's.
+const char* displayName() {
+  if (const char* x11 = setValue("DISPLAY")) return x11;
+  const char* wayland = setValue("WAYLAND_DISPLAY");
+  return wayland ? wayland : "";
+}
+
 }  // namespace
 
 bool Window::init(const std::string& title) {
+  // left to itself SDL falls back to an off-screen driver when the display cannot be reached,
+  // and the program would run on unseen; a driver chosen on purpose is the user's
+  const bool driverChosen = setValue("SDL_VIDEODRIVER") != nullptr;
+  if (!driverChosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
-    std::fprintf(stderr, "vantrel: cannot start SDL video: %s\n", SDL_GetError());
+    if (driverChosen) {
+      std::fprintf(stderr, "vantrel: cannot start SDL video: %s\n", SDL_GetError());
+    } else {
+      std::fprintf(stderr, "vantrel: cannot open display %s\n", displayName());
+    }
     return false;
   }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);

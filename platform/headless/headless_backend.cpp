@@ -184,7 +184,15 @@ Optional<ColorF> HeadlessBackend::colorDialog(const ColorF& /*initial*/) {
 
 bool HeadlessBackend::launchFile(const String& path, const String& verb, const String& parameters) {
   launches_.push_back(LaunchCall{path, verb, parameters});
-  return true;
+  if (!launchFailure_) return true;
+  launchFailures_.push_back({path, *launchFailure_});
+  return false;
+}
+
+Array<LaunchFailure> HeadlessBackend::takeLaunchFailures() {
+  Array<LaunchFailure> taken;
+  taken.swap(launchFailures_);
+  return taken;
 }
 
 }  // namespace s3d

@@ -66,6 +66,8 @@ class HeadlessBackend final : public Backend {
   void answerOpenDialog(Optional<String> path) { openAnswers_.push_back(std::move(path)); }
   void answerSaveDialog(Optional<String> path) { saveAnswers_.push_back(std::move(path)); }
   void answerColorDialog(Optional<ColorF> color) { colorAnswers_.push_back(color); }
+  // Every later launch fails to start with this reason (none: launches start again).
+  void failLaunches(Optional<String> reason) { launchFailure_ = std::move(reason); }
 
   // Records.
   const Array<PresentedFrame>& frames() const { return frames_; }
@@ -75,6 +77,7 @@ class HeadlessBackend final : public Backend {
   const Array<LaunchCall>& launches() const { return launches_; }
   const String& windowTitle() const { return title_; }
   WindowType windowStyle() const { return style_; }
+  Size minimumWindowSize() const { return minimumSize_; }
   bool acceptingDrops() const { return acceptingDrops_; }
 
   // Backend.
@@ -85,9 +88,13 @@ class HeadlessBackend final : public Backend {
   // widths 8 per code unit of a label plus 8 for texts, 16 for buttons, 24 per check or radio
   // item, sliders 120; 8 of padding around.
   Size measurePanel(const GUIPanel& panel) override;
+  // Half the font's size per code unit.
+  double textWidth(const FontSpec& font, const String& line) override { return font.size * 0.5 * static_cast<double>(line.size()); }
   void setWindowTitle(const String& title) override { title_ = title; }
   void setWindowStyle(WindowType type) override { style_ = type; }
+  // Also what a user's resize does: the minimum size is the window manager's to keep.
   bool resizeWindow(int32 width, int32 height) override;
+  void setMinimumWindowSize(Size size) override { minimumSize_ = size; }
   Size clientSize() const override { return clientSize_; }
   void acceptDroppedFiles(bool accept) override { acceptingDrops_ = accept; }
   Optional<String> openFileDialog(const Array<FileFilter>& filters, const String& defaultPath,
@@ -96,6 +103,7 @@ class HeadlessBackend final : public Backend {
                                   const String& title) override;
   Optional<ColorF> colorDialog(const ColorF& initial) override;
   bool launchFile(const String& path, const String& verb, const String& parameters) override;
+  Array<LaunchFailure> takeLaunchFailures() override;
 
  private:
   struct ScriptedWidget {
@@ -120,10 +128,13 @@ class HeadlessBackend final : public Backend {
   Array<PresentedFrame> frames_;
   Array<DialogCall> dialogCalls_;
   Array<LaunchCall> launches_;
+  Optional<String> launchFailure_;
+  Array<LaunchFailure> launchFailures_;
   String title_;
   WindowType style_ = WindowType::Frame;
   bool acceptingDrops_ = false;
   Size clientSize_{640, 480};
+  Size minimumSize_{0, 0};
   PresentedFrame nothing_;
 };
 

@@ -51,6 +51,12 @@ struct GUIEvent {
   Point pos;
 };
 
+// A file that its associated program was asked to open and did not.
+struct LaunchFailure {
+  String path;
+  String reason;  // English, for the terminal: "xdg-open ended with exit status 4", ...
+};
+
 // Live panels in creation order.
 using GUIPanels = Array<std::shared_ptr<const GUIPanel>>;
 
@@ -65,11 +71,14 @@ class Backend {
   // Laid-out size of a panel with its title bar, from LayoutRows and the panel's widgets;
   // may be called at any time, also before the first frame.
   virtual Size measurePanel(const GUIPanel& panel) = 0;
+  // Width in pixels of one line of text (no line break in it) drawn in that font.
+  virtual double textWidth(const FontSpec& font, const String& line) = 0;
 
   // Window.
   virtual void setWindowTitle(const String& title) = 0;
   virtual void setWindowStyle(WindowType type) = 0;
   virtual bool resizeWindow(int32 width, int32 height) = 0;
+  virtual void setMinimumWindowSize(Size size) = 0;
   virtual Size clientSize() const = 0;
   virtual void acceptDroppedFiles(bool accept) = 0;
 
@@ -80,8 +89,12 @@ class Backend {
                                           const String& title) = 0;
   virtual Optional<ColorF> colorDialog(const ColorF& initial) = 0;
 
-  // Opens a file with its associated program (an argument vector, never a shell).
+  // Opens a file with its associated program (an argument vector, never a shell); false when
+  // the launcher cannot start, which is then also one of the failures below.
   virtual bool launchFile(const String& path, const String& verb, const String& parameters) = 0;
+  // Launches that failed since the last call, oldest first: those that could not start and
+  // those whose launcher has ended with a failure since.
+  virtual Array<LaunchFailure> takeLaunchFailures() = 0;
 };
 
 }  // namespace s3d

@@ -1,5 +1,7 @@
 #include "platform/kit/font.h"
 
+#include <algorithm>
+
 #include "platform/kit/kit_state.h"
 #include "platform/kit/window.h"
 
@@ -17,6 +19,14 @@ void DrawableString::drawCenter(double y, const Color& color, double lineSpacing
   detail::KitState& kit = detail::Kit();
   detail::OverlayTarget(kit).emplace_back(std::in_place_type<TextDraw>,
                                           TextDraw{*font, text, WindowWidth() / 2.0, y, lineSpacing, color});
+}
+
+double DrawableString::width() const {
+  Backend* backend = detail::Kit().backend;
+  if (!font || !backend) return 0.0;
+  double widest = 0.0;
+  for (const String& line : text.split(u'\n')) widest = std::max(widest, backend->textWidth(*font, line));
+  return widest;
 }
 
 bool RegisterFontAsset(const String& name, int32 size, const String& typeface, FontStyle style,

@@ -37,6 +37,8 @@ struct DrawableString {
   // Queues the text horizontally centred in the window with its top at y.
   void drawCenter(double y, const Color& color = Color(255, 255, 255, 255),
                   double lineSpacing = 1.0) const;
+  // Width in pixels of its widest line; 0 without a font or a backend.
+  double width() const;
 };
 
 // Shared handle; copies refer to the same font, so an outline style set on one shows in all.

@@ -157,6 +157,11 @@ bool LaunchFile(const String& path, const String& verb, const String& parameters
   return kit.backend && kit.backend->launchFile(path, verb, parameters);
 }
 
+Array<LaunchFailure> TakeLaunchFailures() {
+  detail::KitState& kit = detail::Kit();
+  return kit.backend ? kit.backend->takeLaunchFailures() : Array<LaunchFailure>{};
+}
+
 }  // namespace System
 
 int32 CurrentFPS() { return detail::Kit().currentFps; }

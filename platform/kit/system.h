@@ -28,6 +28,8 @@ bool Update();
 uint64 FrameCount();
 // Opens a file with its associated program; the result tells whether it could be started.
 bool LaunchFile(const String& path, const String& verb = u"open", const String& parameters = u"");
+// Launches that could not start or whose launcher ended with a failure since the last call.
+Array<LaunchFailure> TakeLaunchFailures();
 
 }  // namespace System
 

@@ -28,6 +28,10 @@ bool ResizeWindow(int32 width, int32 height) {
   return b && b->resizeWindow(width, height);
 }
 
+void SetWindowMinimumSize(int32 width, int32 height) {
+  if (Backend* b = detail::Kit().backend) b->setMinimumWindowSize({width, height});
+}
+
 int32 WindowWidth() { return ClientSize().x; }
 int32 WindowHeight() { return ClientSize().y; }
 

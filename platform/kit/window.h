@@ -13,6 +13,8 @@ void SetWindowTitle(const String& title);
 void SetWindowStyle(WindowType type);
 // Sets the client size and keeps the window's top-left corner.
 bool ResizeWindow(int32 width, int32 height);
+// The smallest client size the user can resize the window to (told to the window manager).
+void SetWindowMinimumSize(int32 width, int32 height);
 int32 WindowWidth();
 int32 WindowHeight();
 // x 0, y 0, the client width and height.

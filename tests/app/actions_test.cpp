@@ -95,25 +95,55 @@ TEST_F(Actions, TheFileLightIsMirroredInZ) {
   EXPECT_EQ(light.direction, (Vec3{0.408, 0.408, -0.816}));
 }
 
-TEST_F(Actions, FailedLoadsLeaveNoModel) {
+// Under the fixed text the reason and the file's name; on the terminal the line vantrel-convert prints.
+TEST_F(Actions, FailedLoadsLeaveNoModelAndSayWhy) {
+  TempFolder folder("failed-loads");
+  const std::filesystem::path png = folder.path / "picture.png";
+  std::ofstream(png, std::ios::binary) << "\x89PNG\r\n\x1a\n\0\0\0\rIHDR";
+  std::filesystem::copy_file(png, folder.path / "renamed.mqo");
+  std::ofstream(folder.path / "notes.mqo", std::ios::binary) << "shopping list\nmilk\n";
+  std::filesystem::create_directory(folder.path / "folder.mqo");
+  std::filesystem::copy_file(std::string(VANTREL_FIXTURES_DIR) + "/app/no_lights.mqo", folder.path / "locked.mqo");
+  std::filesystem::permissions(folder.path / "locked.mqo", std::filesystem::perms::none);
+  const bool permissionsHold = ::geteuid() != 0;  // root reads it anyway
   struct Case {
     String path;
-    const char16_t* popup;
+    Array<String> popup;
+    std::string english;  // after "vantrel: "
   };
-  const Case cases[] = {
-      {fixture("missing.mqo"), u"オープンに失敗しました"},
-      {fixture("not_mqo.mqo"), u"ロードに失敗しました"},
+  const auto file = [&](const char* name) { return folder.file(name); };
+  const auto native = [&](const char* name) { return (folder.path / name).string(); };
+  Array<Case> cases = {
+      {fixture("missing.mqo"), {u"オープンに失敗しました", u"ファイルがありません (missing.mqo)"},
+       "cannot open " + fixture("missing.mqo").toUTF8() + ": no such file"},
+      {fixture("not_mqo.mqo"), {u"ロードに失敗しました", u"MQOファイルではありません (not_mqo.mqo)"},
+       fixture("not_mqo.mqo").toUTF8() + " is not an MQO document"},
+      {file("renamed.mqo"), {u"ロードに失敗しました", u"MQOファイルではありません (renamed.mqo)"},
+       native("renamed.mqo") + " is not an MQO document"},
+      {file("picture.png"), {u"ロードに失敗しました", u"MQOファイルではありません (picture.png)"},
+       native("picture.png") + " is not an MQO document"},
+      {file("notes.mqo"), {u"ロードに失敗しました", u"MQOファイルではありません (notes.mqo)"},
+       native("notes.mqo") + " is not an MQO document"},
+      {file("folder.mqo"), {u"オープンに失敗しました", u"通常のファイルではありません (folder.mqo)"},
+       "cannot open " + native("folder.mqo") + ": not a regular file"},
   };
+  if (permissionsHold)
+    cases.push_back({file("locked.mqo"), {u"オープンに失敗しました", u"読み取りの権限がありません (locked.mqo)"},
+                     "cannot open " + native("locked.mqo") + ": permission denied"});
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.english);
     scene().loadModel(fixture("two_lights.mqo"));
     app.frames(400);  // let the popup end
+    ::testing::internal::CaptureStderr();
     scene().loadModel(c.path);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "vantrel: " + c.english + "\n");
     app.frame();
     EXPECT_TRUE(data().models.empty());
     EXPECT_TRUE(data().previews.empty());
     EXPECT_FALSE(makeEnabled());
-    EXPECT_EQ(popups(), (Array<String>{c.popup}));
+    EXPECT_EQ(popups(), c.popup);
   }
+  std::filesystem::permissions(folder.path / "locked.mqo", std::filesystem::perms::owner_all);
 }
 
 TEST_F(Actions, OptionsAreReadFromThePanelsAtEachLoad) {
@@ -214,17 +244,59 @@ TEST_F(Actions, ChangingAnOptionWithoutAModelLoadsNothing) {
   EXPECT_TRUE(popups().empty());
 }
 
-TEST_F(Actions, AReloadOfAFileGoneSinceFailsLikeADrop) {
-  TempFolder folder("reload-gone");
-  std::filesystem::copy_file(std::string(VANTREL_FIXTURES_DIR) + "/app/no_lights.mqo", folder.path / "m.mqo");
+// The shown model stays, the failure is told with its reason, and the option goes back to the
+// one the model was loaded with: what is shown and exported still follows the panels.
+TEST_F(Actions, AFailedReloadKeepsTheShownModelAndPutsTheOptionBack) {
+  app.showPanel(kInputPanel);
+  TempFolder folder("reload-failed");
+  const std::filesystem::path model = folder.path / "m.mqo";
+  std::filesystem::copy_file(dollPath().toUTF8(), model);
   scene().loadModel(folder.file("m.mqo"));
   app.frames(400);
-  std::filesystem::remove(folder.path / "m.mqo");
-  app.backend.pickRadio(app.panel(kMainPanel), u"rb_deci", 0);
-  app.frame();
-  EXPECT_TRUE(data().models.empty());
-  EXPECT_FALSE(makeEnabled());
-  EXPECT_EQ(popups(), (Array<String>{u"オープンに失敗しました"}));
+  struct Case {
+    const char* name;
+    bool gone;  // else replaced by a file that is not a model
+    size_t panel;
+    const char16_t* id;
+    Optional<uint32> item;  // none: the check box
+    Array<String> popup;
+  };
+  const Case cases[] = {
+      {"deleted, scale", true, kMainPanel, u"rb_deci", 0u, {u"オープンに失敗しました", u"ファイルがありません (m.mqo)"}},
+      {"replaced, cutting", false, kInputPanel, u"rb_cutting", 0u,
+       {u"ロードに失敗しました", u"MQOファイルではありません (m.mqo)"}},
+      {"replaced, double-sided", false, kInputPanel, u"cb_dblface", s3d::none,
+       {u"ロードに失敗しました", u"MQOファイルではありません (m.mqo)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(model);
+    if (!c.gone) std::ofstream(model, std::ios::binary) << "PK\3\4 not a model\n";
+    if (c.item) {
+      app.backend.pickRadio(app.panel(c.panel), c.id, *c.item);
+    } else {
+      app.backend.tickCheckBox(app.panel(c.panel), c.id);
+    }
+    ::testing::internal::CaptureStderr();
+    app.frame();
+    EXPECT_FALSE(::testing::internal::GetCapturedStderr().empty());
+    ASSERT_EQ(data().models.size(), 1u);
+    ASSERT_EQ(data().previews.size(), 1u);
+    EXPECT_EQ(data().models[0].path, folder.file("m.mqo"));
+    EXPECT_TRUE(makeEnabled());
+    EXPECT_EQ(popups(), c.popup);
+    EXPECT_EQ(app.panel(kMainPanel).radioButton(u"rb_deci").checkedItem, 1u);
+    EXPECT_EQ(app.panel(kInputPanel).radioButton(u"rb_cutting").checkedItem, 2u);
+    EXPECT_FALSE(app.panel(kInputPanel).checkBox(u"cb_dblface").checked(0));
+    app.frames(400);
+  }
+  // what the panels show is what is exported
+  std::filesystem::remove(model);
+  std::filesystem::copy_file(dollPath().toUTF8(), model);
+  app.backend.answerSaveDialog(folder.file("app.pmd"));
+  ASSERT_TRUE(scene().exportPmd());
+  ASSERT_EQ(runConvert({model.string(), (folder.path / "default.pmd").string()}), 0);
+  EXPECT_TRUE(readBytes(folder.path / "app.pmd") == readBytes(folder.path / "default.pmd"));
 }
 
 // A flat-shaded triangle repeated: each face takes three vertices of its own.
@@ -268,9 +340,9 @@ TEST_F(Actions, WhatIsLeftOutIsToldAfterTheOutcome) {
          "Object \"arm\" {\n\tvertex 3 {\n";
   scene().loadModel(folder.file("cut.mqo"));
   app.frame();
-  EXPECT_EQ(popups(), (Array<String>{u"表示しました", u"ファイルが \"Eof\" の前で途切れています",
+  EXPECT_EQ(popups(), (Array<String>{u"表示しました", u"ファイルが \"Eof\" の前で途切れています (cut.mqo)",
                                      u"途切れる前の 1 個のオブジェクトだけを変換しました",
-                                     u"材質のない面・材質番号が範囲外の面 1 個は変換されません",
+                                     u"材質のない面・材質番号が範囲外の面 1 個は変換されません (cut.mqo)",
                                      u"最初: オブジェクト \"box\" の面 0"}));
   Array<double> tops;
   for (const s3d::TextDraw& t : app.lastTexts())
@@ -293,14 +365,18 @@ TEST_F(Actions, ThreeDroppedFilesLoadInOrderWithOnePopupEach) {
   app.frame();
   EXPECT_TRUE(data().models.empty());
   EXPECT_FALSE(makeEnabled());
-  EXPECT_EQ(popups(), (Array<String>{u"表示しました", u"オープンに失敗しました", u"ロードに失敗しました"}));
-  // the popups stay readable: each right under the one before
+  // each names the file it is about
+  EXPECT_EQ(popups(), (Array<String>{u"表示しました", u"オープンに失敗しました", u"ファイルがありません (missing.mqo)",
+                                     u"ロードに失敗しました", u"MQOファイルではありません (not_mqo.mqo)"}));
+  // the popups stay readable: each line right under the one before
   const auto texts = app.lastTexts();
-  ASSERT_EQ(texts.size(), 6u);
-  for (const auto& t : texts) EXPECT_EQ(t.centerX, texts[0].centerX);
-  EXPECT_EQ(texts[1].top, 100.0);
-  EXPECT_EQ(texts[3].top, 100.0 + kPopupLineHeight);
-  EXPECT_EQ(texts[5].top, 100.0 + 2 * kPopupLineHeight);
+  ASSERT_EQ(texts.size(), 10u);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(texts[i].centerX, texts[0].centerX);
+    if (i % 2 == 1) {
+      EXPECT_EQ(texts[i].top, 100.0 + static_cast<double>(i / 2 * kPopupLineHeight)) << i;
+    }
+  }
 
   app.frames(400);
   app.backend.dropFiles({fixture("missing.mqo"), fixture("not_mqo.mqo"), fixture("no_lights.mqo")});

@@ -155,6 +155,32 @@ TEST_F(MainSceneInput, F1OpensTheHelpFileBesideTheExecutable) {
   EXPECT_EQ(app.backend.launches().size(), 1u);
 }
 
+// A launcher that cannot open the help: a popup says so and where readme.txt is, the terminal
+// gets the English line with the launcher's reason.
+TEST_F(MainSceneInput, AHelpThatCannotBeOpenedIsToldWithWhereItIs) {
+  const String readme = s3d::FileSystem::ParentPath(s3d::FileSystem::ModulePath()) + u"readme.txt";
+  app.backend.failLaunches(String(u"xdg-open ended with exit status 3 (no program to open it with)"));
+  app.backend.pressKey(s3d::KeyF1);
+  ::testing::internal::CaptureStderr();
+  app.frame();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "vantrel: cannot open the help: xdg-open ended with exit status 3 (no program to open it with); it is " +
+                readme.toUTF8() + "\n");
+  app.present();
+  Array<String> popup;
+  for (const s3d::TextDraw& t : app.lastTexts())
+    if (t.color.r == 255) popup.push_back(t.text);
+  EXPECT_EQ(popup, (Array<String>{u"ヘルプを開けませんでした", readme + u" を開いてください"}));
+  // a launch that works says nothing
+  app.frames(400);
+  app.backend.failLaunches(s3d::none);
+  app.backend.pressKey(s3d::KeyF1);
+  ::testing::internal::CaptureStderr();
+  app.frame();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(app.backend.launches().size(), 2u);
+}
+
 TEST(HelpFile, DescribesTheProgramOnLinuxInBothLanguages) {
   const std::string path = s3d::String(s3d::FileSystem::ParentPath(s3d::FileSystem::ModulePath()) + u"readme.txt").toUTF8();
   std::ifstream in(path, std::ios::binary);

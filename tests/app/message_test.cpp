@@ -20,8 +20,15 @@ struct Popup : ::testing::Test {
     data.messages.update();
     s3d::System::Update();
     Array<s3d::TextDraw> texts;
-    for (const auto& d : backend.lastFrame().draw.abovePanels) texts.push_back(std::get<s3d::TextDraw>(d));
+    for (const auto& d : backend.lastFrame().draw.abovePanels)
+      if (const auto* text = std::get_if<s3d::TextDraw>(&d)) texts.push_back(*text);
     return texts;
+  }
+  Array<s3d::RectDraw> bands() const {
+    Array<s3d::RectDraw> drawn;
+    for (const auto& d : backend.lastFrame().draw.abovePanels)
+      if (const auto* rect = std::get_if<s3d::RectDraw>(&d)) drawn.push_back(*rect);
+    return drawn;
   }
 };
 
@@ -91,6 +98,31 @@ TEST_F(Popup, PopupsShownTogetherStackUnderEachOther) {
   }
 }
 
+// Each line has a translucent dark band behind it, drawn first, as wide as its text and a little
+// more, fading with the text; an empty line has none.
+TEST_F(Popup, EachLineHasADarkBandBehindIt) {
+  postMessage(data, u"ロードに失敗しました\n\nMQOファイルではありません (a.mqo)");
+  drawnAt(2000);
+  const auto& drawn = backend.lastFrame().draw.abovePanels;
+  ASSERT_EQ(drawn.size(), 2u + 3 * 2);
+  EXPECT_TRUE(std::holds_alternative<s3d::RectDraw>(drawn[0]));  // under the line's texts
+  const auto lines = bands();
+  ASSERT_EQ(lines.size(), 2u);
+  const double widths[] = {10 * 8.0, 22 * 8.0};  // the headless font: 8 pixels per code unit
+  const double tops[] = {60, 60 + 2 * kPopupLineHeight};
+  for (size_t i = 0; i < 2; ++i) {
+    const s3d::Rect& r = lines[i].rect;
+    EXPECT_EQ(r.w, widths[i] + 2 * kBandPadding) << i;
+    EXPECT_EQ(r.x, 320 - r.w / 2) << i;
+    EXPECT_EQ(r.y, tops[i] - 1) << i;
+    EXPECT_EQ(r.h, kPopupLineHeight) << i;
+    EXPECT_EQ(lines[i].color, s3d::Color(0, 0, 0, 140)) << i;
+  }
+  // it fades with the text: at about 4.5 s to about half
+  EXPECT_EQ(drawnAt(2500).size(), 6u);
+  EXPECT_NEAR(bands()[0].color.a, 70, 3);
+}
+
 TEST(PopupLayer, PopupsAreDrawnAboveThePanels) {
   testing::AppHarness app;
   app.startMainScene();
@@ -99,8 +131,9 @@ TEST(PopupLayer, PopupsAreDrawnAboveThePanels) {
   const auto& frame = app.present();
   ASSERT_FALSE(frame.shownPanels.empty());
   for (const auto& d : frame.draw.overlay) EXPECT_FALSE(std::holds_alternative<s3d::TextDraw>(d));
-  ASSERT_EQ(frame.draw.abovePanels.size(), 2u);
-  EXPECT_EQ(std::get<s3d::TextDraw>(frame.draw.abovePanels[1]).text, u"表示しました");
+  ASSERT_EQ(frame.draw.abovePanels.size(), 3u);  // the band, the shadow, the text
+  EXPECT_TRUE(std::holds_alternative<s3d::RectDraw>(frame.draw.abovePanels[0]));
+  EXPECT_EQ(std::get<s3d::TextDraw>(frame.draw.abovePanels[2]).text, u"表示しました");
 }
 
 TEST_F(Popup, SetMakeEnabledWritesTheExportButton) {

@@ -151,13 +151,27 @@ TEST(Startup, InitialWidgetStates) {
   EXPECT_FALSE(app.panel(kOutputPanel).checkBox(u"cb_comment").checked(0));
 }
 
-TEST(Startup, PanelsStayWhereTheyWerePlacedWhenTheWindowIsResized) {
+// The window manager is told the smallest size the layout needs; whatever sizes the window goes
+// through, every panel is at its place for the current one.
+TEST(Startup, PanelsFollowTheWindowThroughResizes) {
   AppHarness app;
   app.startMainScene();
-  const s3d::Point before = app.panel(kMainPanel).panel()->pos;
-  s3d::ResizeWindow(1024, 768);
-  app.frames(3);
-  EXPECT_EQ(app.panel(kMainPanel).panel()->pos, before);
+  EXPECT_EQ(app.backend.minimumWindowSize(), (s3d::Size{800, 600}));
+  for (size_t i : {kInputPanel, kPreviewPanel}) app.showPanel(i);
+  const s3d::Size sizes[] = {{1024, 768}, {640, 480}, {520, 400}, {1280, 1024}, {800, 600}};
+  for (const s3d::Size size : sizes) {
+    app.backend.resizeWindow(size.x, size.y);
+    app.frames(2);
+    for (size_t i = 0; i < kPanelCount; ++i) {
+      const s3d::Rect rect = app.panel(i).getRect();
+      EXPECT_EQ(rect.x, panelPosition(i, {rect.w, rect.h}, size).x) << i << " at " << size.x;
+      EXPECT_EQ(rect.y, panelPosition(i, {rect.w, rect.h}, size).y) << i << " at " << size.x;
+    }
+  }
+  // back at 800 x 600: where they started
+  const s3d::Rect main = app.panel(kMainPanel).getRect();
+  EXPECT_EQ(main.x + main.w, 800 - 4);
+  EXPECT_EQ(main.y + main.h, 600 - 4);
 }
 
 }  // namespace

@@ -11,7 +11,9 @@ Scenarios:
   no-zenity   zenity missing from PATH: "開く" reports a cancel, stderr says how to install it,
               the program goes on and closes cleanly
   no-display  neither DISPLAY nor WAYLAND_DISPLAY: one line on stderr and a non-zero exit at once;
-              with SDL_VIDEODRIVER set on purpose it runs (off-screen) until SIGTERM
+              a DISPLAY with no server, a WAYLAND_DISPLAY naming no socket: "cannot open display"
+              and exit 1 within 5 s; with SDL_VIDEODRIVER set on purpose it runs (off-screen)
+              until SIGTERM
 Screenshots of the run are kept in the artifacts folder.
 """
 import argparse
@@ -539,6 +541,23 @@ def scenario_no_display(s):
     lines = r.stderr.decode(errors="replace").splitlines()
     check(r.returncode != 0, f"without a display vantrel exits non-zero ({r.returncode})")
     check(len(lines) == 1 and "no display" in lines[0], f"and says so in one line ({lines})")
+
+    # a display that is named but cannot be reached: no off-screen fallback, one line, exit 1
+    number = next(n for n in range(971, 999) if not os.path.exists(f"/tmp/.X11-unix/X{n}"))
+    unreachable = [({"DISPLAY": f":{number}"}, f":{number}"),
+                   ({"WAYLAND_DISPLAY": "vantrel-no-such-socket"}, "vantrel-no-such-socket")]
+    for extra, name in unreachable:
+        env_unreachable = dict(env)
+        env_unreachable.update(extra)
+        started = time.time()
+        try:
+            r = subprocess.run([s.args.vantrel], env=env_unreachable, cwd=s.tmp, capture_output=True, timeout=5)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"with {extra} vantrel still runs after 5 s")
+        seconds = time.time() - started
+        lines = r.stderr.decode(errors="replace").splitlines()
+        check(r.returncode == 1, f"with {extra} vantrel exits with 1 ({r.returncode}, {seconds:.1f} s)")
+        check(lines == [f"vantrel: cannot open display {name}"], f"and names the display in one line ({lines})")
 
     env["SDL_VIDEODRIVER"] = "offscreen"
     app = subprocess.Popen([s.args.vantrel], env=env, cwd=s.tmp, stdout=subprocess.DEVNULL,
