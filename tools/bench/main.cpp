@@ -1,10 +1,5 @@
 // vantrel-bench: reads a large generated model and prints one "name value" figure per line.
 //   vantrel-bench [--faces N]
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -22,8 +17,8 @@
 #include "tools/bench/convert_bench.h"
 #include "tools/bench/cut_bench.h"
 #include "tools/bench/model_generator.h"
-
-extern char** environ;
+#include "tools/bench/pipeline_bench.h"
+#include "tools/bench/self_child.h"
 
 namespace vantrel::bench {
 namespace {
@@ -59,32 +54,8 @@ struct ChildRead {
 
 // Reads in a fresh process, so that its peak resident size is the reading's own.
 ChildRead readInChild(const std::string& path) {
-  ChildRead result;
-  int fds[2];
-  if (::pipe(fds) != 0) return result;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::vector<char*> argv = {self.data(), const_cast<char*>(kChildFlag), const_cast<char*>(path.c_str()), nullptr};
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[1]);
-  std::string out;
-  char buf[256];
-  for (ssize_t n; spawned == 0 && (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  if (spawned != 0) return result;
-  int status = 0;
-  struct rusage usage {};
-  if (::wait4(pid, &status, 0, &usage) != pid) return result;
-  result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  result.seconds = std::strtod(out.c_str(), nullptr);
-  // ru_maxrss is in KiB; printed in MB (10^6 bytes) like the file, so that the two compare
-  result.peakMb = static_cast<double>(usage.ru_maxrss) * 1024.0 / 1e6;
-  return result;
+  const ChildRun run = runSelf({kChildFlag, path});
+  return {run.ok, std::strtod(run.out.c_str(), nullptr), run.peakMb};
 }
 
 // Reads and decodes every line, doing nothing with them; gathers a sample of face lines.
@@ -165,6 +136,7 @@ int run(std::size_t faces) {
       std::printf("read.peak_rss_mb %.1f\n", read.peakMb);
       std::fflush(stdout);
       printConvertFigures(s3d::String::FromNative(path), read.seconds);
+      if (!printPipelineFigures(path, static_cast<double>(model.bytes) / 1e6)) status = 1;
       if (!printCutFigure(folder)) status = 1;
     }
   }
@@ -177,6 +149,8 @@ int run(std::size_t faces) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], vantrel::bench::kChildFlag) == 0) return vantrel::bench::readChild(argv[2]);
+  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], vantrel::bench::kPipelineChildFlag) == 0)
+    return vantrel::bench::pipelineChild(argv[2], argc == 4);
   std::size_t faces = 1000000;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--faces") == 0 && i + 1 < argc) {

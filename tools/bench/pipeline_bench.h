@@ -1,0 +1,21 @@
+// The pipeline figures of vantrel-bench: vantrel-convert's whole path in a child of its own.
+#pragma once
+
+#include <string>
+
+namespace vantrel::bench {
+
+constexpr const char* kPipelineChildFlag = "--pipeline-child";
+
+// The child's job: reads, converts, builds and writes the model at path to /dev/null as
+// vantrel-convert does with its default options, but without the PMD limits (a big model
+// must get through to be measured). With oneCore it first keeps itself to one core.
+int pipelineChild(const std::string& path, bool oneCore);
+
+// Runs the child on all the cores this process may use and on one, and prints its peak
+// resident size ("pipeline.peak_rss_mb", and over the file's size), its seconds on all cores
+// and on one, and "pipeline.cpu_ratio": its processor time on all cores over that on one.
+// False when a child failed.
+bool printPipelineFigures(const std::string& path, double fileMb);
+
+}  // namespace vantrel::bench
