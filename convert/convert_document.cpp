@@ -64,7 +64,7 @@ s3d::DynamicTexture loadMaterialTexture(const MqoMaterial& material, const Strin
 s3d::DynamicTexture plainTexture() { return s3d::DynamicTexture(32, 32, s3d::Color(255, 255, 255, 255)); }
 
 bool ConvertedModel::convertDocument(const MqoDocument& document, double scale, const Array<String>& options,
-                                     TextureImages images) {
+                                     ConversionUse use) {
   clear();
   const ConvertOptions opts = parseConvertOptions(options);
   path = document.path;
@@ -72,10 +72,11 @@ bool ConvertedModel::convertDocument(const MqoDocument& document, double scale, 
 
   materials.reserve(document.materials.size());
   textures.reserve(document.materials.size());
-  const s3d::DynamicTexture plain = images == TextureImages::skipped ? plainTexture() : s3d::DynamicTexture();
+  const bool exportOnly = use == ConversionUse::exportOnly;
+  const s3d::DynamicTexture plain = exportOnly ? plainTexture() : s3d::DynamicTexture();
   for (const MqoMaterial& material : document.materials) {
     materials.push_back(makeModelMaterial(material));
-    textures.push_back(images == TextureImages::skipped ? plain : loadMaterialTexture(material, textureFolder));
+    textures.push_back(exportOnly ? plain : loadMaterialTexture(material, textureFolder));
   }
 
   // the last part seen at each depth: the parent of the next part one level deeper
@@ -107,7 +108,8 @@ bool ConvertedModel::convertDocument(const MqoDocument& document, double scale, 
 
     // cutting works from the object as read, so the document needs no copy
     buildPartMesh(part, object, document.materials, opts.cutMode, opts.doubleSided, scale);
-    meshes.push_back(s3d::DynamicMesh(part.meshData));
+    // a drawable mesh is a copy of the mesh data, which an export reads from the part itself
+    meshes.push_back(exportOnly ? s3d::DynamicMesh() : s3d::DynamicMesh(part.meshData));
     parts.push_back(std::move(part));
   }
   return updateWorldTransforms();

@@ -28,11 +28,12 @@ struct ModelMaterial : s3d::Material {
   int32 edge = 0;
 };
 
-// The triangles of one material inside one part.
+// The triangles of one material inside one part: a range of the part's meshData index list.
 struct IndexGroup {
-  int32 base = 0;  // first entry inside the part's meshData index list
-  Array<uint32> indices;
-  size_t count() const { return indices.size(); }
+  int32 base = 0;      // its first entry
+  size_t entries = 0;  // three per triangle
+  size_t count() const { return entries; }
+  friend bool operator==(const IndexGroup&, const IndexGroup&) = default;
 };
 
 struct alignas(16) ModelNode {
@@ -63,14 +64,15 @@ struct alignas(16) ModelPart : ModelNode {
   s3d::MeshData meshData;
 };
 
-// Whether a conversion decodes the materials' texture images: the preview draws them, while a PMD
-// file stores only their names, so a conversion for export alone skips them.
-enum class TextureImages { decoded, skipped };
+// What a conversion is for. The preview draws the materials' texture images and the parts'
+// meshes; a PMD file stores only the textures' names and reads the parts' own mesh data, so a
+// conversion for export alone decodes no image and makes no drawable mesh.
+enum class ConversionUse { preview, exportOnly };
 
 struct ConvertedModel {
   Array<ModelMaterial> materials;
   Array<s3d::DynamicTexture> textures;  // one per material
-  Array<s3d::DynamicMesh> meshes;       // one per part
+  Array<s3d::DynamicMesh> meshes;       // one per part; empty ones for export alone
   Array<ModelPart> parts;
   ModelPart root;
   String path;
@@ -84,10 +86,11 @@ struct ConvertedModel {
     path.clear();
   }
 
-  // Always true. Options: "addFaceForDouble", "cut" followed by the cutting mode. With images
-  // skipped, no image file is opened and every material gets the plain white texture.
+  // Always true. Options: "addFaceForDouble", "cut" followed by the cutting mode. For export
+  // alone, no image file is opened, every material gets the plain white texture and every part
+  // an empty mesh.
   bool convertDocument(const MqoDocument& document, double scale, const Array<String>& options,
-                       TextureImages images = TextureImages::decoded);
+                       ConversionUse use = ConversionUse::preview);
   // Computes every part's bindPosition and bindRotation; true.
   bool updateWorldTransforms();
   // Fills a fresh PmdData; always true.

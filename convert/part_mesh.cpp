@@ -91,21 +91,31 @@ FacePlaces placeFaces(size_t groupCount, const MqoObject& object, const FaceRule
   return places;
 }
 
-// Room for the mesh and the groups, the pages of them all populated together; a smooth mesh's
-// index list first holds every triangle for the normals. The groups are sized.
+// The groups as ranges of the mesh's index list, one after another in group order; room for the
+// vertices and the index list, their pages populated together.
 void reserveMesh(ModelPart& part, const MqoObject& object, const FacePlaces& places) {
   s3d::MeshData& mesh = part.meshData;
-  const bool flat = object.shading == 0;
-  Array<s3d::PageBlock> blocks;
-  blocks.push_back(s3d::ReserveBlock(mesh.vertices, flat ? places.flatVertices : object.vertices.size()));
   size_t total = 0;
   for (size_t g = 0; g < part.indexGroups.size(); ++g) {
-    blocks.push_back(s3d::ReserveBlock(part.indexGroups[g].indices, places.groupSizes[g]));
+    part.indexGroups[g].base = static_cast<int32>(total);
+    part.indexGroups[g].entries = places.groupSizes[g];
     total += places.groupSizes[g];
   }
-  blocks.push_back(s3d::ReserveBlock(mesh.indices, flat ? total : std::max(total, places.triangles() * 3)));
+  const s3d::PageBlock blocks[] = {
+      s3d::ReserveBlock(mesh.vertices, object.shading == 0 ? places.flatVertices : object.vertices.size()),
+      s3d::ReserveBlock(mesh.indices, total)};
   s3d::PopulatePages(blocks);
-  for (size_t g = 0; g < part.indexGroups.size(); ++g) part.indexGroups[g].indices.resize(places.groupSizes[g]);
+  mesh.indices.resize(total);
+}
+
+// Where each group's triangles go in the mesh's index list, from entry `first` of the group on.
+Array<uint32*> groupOutputs(ModelPart& part, const size_t* first) {
+  Array<uint32*> outputs(part.indexGroups.size());
+  for (size_t g = 0; g < outputs.size(); ++g) {
+    const size_t at = static_cast<size_t>(part.indexGroups[g].base) + (first ? first[g] : 0);
+    outputs[g] = part.meshData.indices.data() + at;
+  }
+  return outputs;
 }
 
 // Cuts the faces of chunk c, each on its own, in order, handing each face's triangles to
@@ -143,9 +153,7 @@ bool buildFlat(ModelPart& part, const MqoObject& object, int32 mode, const FaceR
   vertices.resize(places.flatVertices);
   // each face straight from its cutting into its vertices and groups
   s3d::RunParallel(places.chunks(), [&](size_t c) {
-    const size_t* entries = places.groupEntries.data() + c * places.groupCount;
-    Array<uint32*> groups(places.groupCount);
-    for (size_t g = 0; g < places.groupCount; ++g) groups[g] = part.indexGroups[g].indices.data() + entries[g];
+    Array<uint32*> groups = groupOutputs(part, places.groupEntries.data() + c * places.groupCount);
     uint32 j = static_cast<uint32>(places.firstVertices[c]);
     cutChunk(object, mode, places, c, [&](size_t f, const Array<CornerTriangle>& triangles) {
       const MqoFace& face = object.faces[f];
@@ -184,16 +192,19 @@ void buildSmooth(ModelPart& part, const MqoObject& object, int32 mode, const Fac
     for (size_t v = begin; v < end; ++v) mesh.vertices[v] = {meshPosition(object.vertices[v], scale), {0, 0, 0}, kMissingUv};
   });
 
-  // each face's triangles kept for the splitting below, and its vertices in the list for the normals
+  // each face's triangles kept for the splitting below, and its vertices in a list for the normals
   Array<CornerTriangle> cut;
-  s3d::ReservePopulated(cut, places.triangles());
+  Array<uint32> everyTriangle;
+  const s3d::PageBlock blocks[] = {s3d::ReserveBlock(cut, places.triangles()),
+                                   s3d::ReserveBlock(everyTriangle, places.triangles() * 3)};
+  s3d::PopulatePages(blocks);
   cut.resize(places.triangles());
-  mesh.indices.resize(places.triangles() * 3);
+  everyTriangle.resize(places.triangles() * 3);
   s3d::RunParallel(places.chunks(), [&](size_t c) {
     cutChunk(object, mode, places, c, [&](size_t f, const Array<CornerTriangle>& triangles) {
       const auto& corners = object.faces[f].vertexIndices;
       std::copy(triangles.begin(), triangles.end(), cut.begin() + static_cast<ptrdiff_t>(places.starts[f]));
-      uint32* out = mesh.indices.data() + 3 * places.starts[f];
+      uint32* out = everyTriangle.data() + 3 * places.starts[f];
       for (const CornerTriangle& t : triangles) {
         for (int32 k : t) *out++ = static_cast<uint32>(corners[static_cast<size_t>(k)]);
       }
@@ -201,10 +212,10 @@ void buildSmooth(ModelPart& part, const MqoObject& object, int32 mode, const Fac
   });
   // the normals are summed on the pool's threads meanwhile: they write nothing but the
   // normals of the MQO vertices, the loop below neither reads those nor moves the vertices
-  const s3d::NormalTasks normals(mesh, mesh.indices);
+  const s3d::NormalTasks normals(mesh, everyTriangle);
   s3d::BackgroundRun summing;
   const auto sum = [&normals](size_t task) { normals.run(task); };
-  if (mesh.indices.size() / 3 < kMinimumRange) {
+  if (places.triangles() < kMinimumRange) {
     for (size_t task = 0; task < normals.count(); ++task) sum(task);  // less than a hand-out costs
   } else {
     summing.start(normals.count(), sum);
@@ -215,8 +226,7 @@ void buildSmooth(ModelPart& part, const MqoObject& object, int32 mode, const Fac
   Array<MeshVertex> copies;
   Array<uint32> copied;  // the vertex each copy is of, whose normal it gets
   Array<uint32> map;
-  Array<uint32*> groups;
-  for (IndexGroup& g : part.indexGroups) groups.push_back(g.indices.data());
+  Array<uint32*> groups = groupOutputs(part, nullptr);
   for (size_t f = 0; f < object.faces.size(); ++f) {
     const MqoFace& face = object.faces[f];
     // no triangles: fewer than 3 corners or a vertex number out of range
@@ -261,31 +271,11 @@ void buildPartMesh(ModelPart& part, const MqoObject& object, const Array<MqoMate
   const FacePlaces places = placeFaces(part.indexGroups.size(), object, rules);
   reserveMesh(part, object, places);
 
-  bool normalsDone = true;
-  if (object.shading == 0) {
-    normalsDone = buildFlat(part, object, cutMode, rules, places, scale);
-  } else {
+  if (object.shading != 0) {
     buildSmooth(part, object, cutMode, rules, places, scale);
+  } else if (!buildFlat(part, object, cutMode, rules, places, scale)) {
+    part.meshData.computeNormals();
   }
-
-  s3d::MeshData& mesh = part.meshData;
-  size_t total = 0;
-  for (IndexGroup& g : part.indexGroups) {
-    g.base = static_cast<int32>(total);
-    total += g.indices.size();
-  }
-  mesh.indices.clear();
-  mesh.indices.resize(total);
-  const auto copyGroup = [&](size_t g) {
-    const IndexGroup& group = part.indexGroups[g];
-    std::copy(group.indices.begin(), group.indices.end(), mesh.indices.begin() + group.base);
-  };
-  if (total < 3 * kMinimumRange) {
-    for (size_t g = 0; g < part.indexGroups.size(); ++g) copyGroup(g);  // less than a hand-out costs
-  } else {
-    s3d::RunParallel(part.indexGroups.size(), copyGroup);
-  }
-  if (!normalsDone) mesh.computeNormals();
 }
 
 }  // namespace vantrel

@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vantrel::LoadOptions options;
     options.cutting = cutting;
     options.doubleSided = cutting == 1;
-    options.textureImages = vantrel::TextureImages::skipped;
+    options.use = vantrel::ConversionUse::exportOnly;
     vantrel::ConvertedModel model;
     vantrel::MqoDocument document;
     if (vantrel::loadConvertedModel(input, options, model, document).status != vantrel::LoadStatus::loaded) return 0;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
 
 #include "convert/converted_model.h"
 #include "platform/file_system.h"
@@ -16,9 +17,9 @@ namespace {
 void appendPartVertices(PmdData& pmd, const ModelPart& part, int32 bone) {
   for (const s3d::MeshVertex& v : part.meshData.vertices) {
     PmdVertex out;
-    out.position = {v.position.x, v.position.y, v.position.z};
-    out.normal = {v.normal.x, v.normal.y, v.normal.z};
-    out.uv = {v.texcoord.x, v.texcoord.y};
+    out.position = v.position;
+    out.normal = v.normal;
+    out.uv = v.texcoord;
     out.bone0 = bone;
     out.bone1 = bone;
     out.weight = 100;
@@ -53,7 +54,7 @@ bool ConvertedModel::buildPmdData(PmdData& pmd) const {
   size_t indexCount = 0;
   for (const ModelPart& part : parts) {
     vertexCount += part.meshData.vertices.size();
-    for (const IndexGroup& group : part.indexGroups) indexCount += group.indices.size();
+    for (const IndexGroup& group : part.indexGroups) indexCount += group.count();
   }
   pmd.vertices.reserve(pmd.vertices.size() + vertexCount);
   pmd.indices.reserve(pmd.indices.size() + indexCount);
@@ -82,12 +83,13 @@ bool ConvertedModel::buildPmdData(PmdData& pmd) const {
     s3d::int64 faceVertexCount = 0;
     for (size_t i = 0; i < parts.size(); ++i) {
       if (m >= parts[i].indexGroups.size()) continue;
-      const Array<uint32>& groupIndices = parts[i].indexGroups[m].indices;
+      const IndexGroup& group = parts[i].indexGroups[m];
+      const uint32* first = parts[i].meshData.indices.data() + group.base;
       // an index that overflows int32 stays out of range; the limits check refuses it
-      for (uint32 index : groupIndices)
+      for (const uint32 index : std::span(first, group.count()))
         pmd.indices.push_back(static_cast<int32>(
             std::min<s3d::int64>(vertexOffsets[i] + index, std::numeric_limits<int32>::max())));
-      faceVertexCount += static_cast<s3d::int64>(groupIndices.size());
+      faceVertexCount += static_cast<s3d::int64>(group.count());
     }
 
     PmdMaterial material;

@@ -51,13 +51,20 @@ bool commitPmdFile(s3d::BinaryWriter& writer, bool allWritten) {
 
 namespace {
 
-Optional<Notice> beyondPmdLimit(const PmdData& pmd) {
-  Optional<Notice> beyond = checkPmdLimits(pmd);
+Optional<Notice> saidBeyondPmdLimit(Optional<Notice> beyond) {
   if (beyond) beyond->english = u"beyond a PMD limit: " + beyond->english;
   return beyond;
 }
 
+Optional<Notice> beyondPmdLimit(const PmdData& pmd) { return saidBeyondPmdLimit(checkPmdLimits(pmd)); }
+
 }  // namespace
+
+Optional<Notice> vertexLimitRefusal(const ConvertedModel& model) {
+  size_t vertices = 0;
+  for (const ModelPart& part : model.parts) vertices += part.meshData.vertices.size();
+  return saidBeyondPmdLimit(checkVertexCount(vertices));
+}
 
 PmdWriteResult writePmdFile(const PmdData& pmd, const String& path) {
   PmdWriteResult result;

@@ -49,6 +49,10 @@ bool commitPmdFile(s3d::BinaryWriter& writer, bool allWritten);
 // temporary file in the target's folder that replaces the target only when complete.
 PmdWriteResult writePmdFile(const PmdData& pmd, const String& path);
 
+// The vertex limit checked on the model itself, before its PMD data is built (which holds every
+// vertex once more): the reason writePmdFile would give, or empty.
+Optional<Notice> vertexLimitRefusal(const ConvertedModel& model);
+
 // Why a prepared export must not be written: its failure, or the first value beyond a PMD
 // limit; empty when it may go on. The application asks before its save dialog.
 Optional<Notice> exportRefusal(const PreparedExport& prepared);

@@ -54,9 +54,9 @@ struct LimitCheck {
     }
   }
 
-  template <class Where>
-  void finite(const Vec3& v, Where&& where, std::u16string_view what) {
-    finite({v.x, v.y, v.z}, where, what);
+  template <class Where, class Vector>
+  void finite(const Vector& v, Where&& where, std::u16string_view what) {
+    finite({double{v.x}, double{v.y}, double{v.z}}, where, what);
   }
 };
 
@@ -69,9 +69,11 @@ Notice namedItem(std::u16string_view kind, std::u16string_view kindJa, size_t in
   return {n.english + u" (" + name + u")", n.japanese + u" (" + name + u")"};
 }
 
+// face indices are 16 bits, so vertex 65535 is the last one a face can reach
+void countVertices(LimitCheck& c, size_t vertices) { c.count(vertices, kMaxU16 + 1, u"vertices", u"頂点"); }
+
 void checkVertices(LimitCheck& c, const PmdData& pmd) {
-  // face indices are 16 bits, so vertex 65535 is the last one a face can reach
-  c.count(pmd.vertices.size(), kMaxU16 + 1, u"vertices", u"頂点");
+  countVertices(c, pmd.vertices.size());
   for (size_t i = 0; i < pmd.vertices.size() && !c.failed(); ++i) {
     const PmdVertex& v = pmd.vertices[i];
     const auto where = [&] { return item(u"vertex", u"頂点", i); };
@@ -81,7 +83,7 @@ void checkVertices(LimitCheck& c, const PmdData& pmd) {
     c.field(v.edge, kMaxU8, where, u"edge");
     c.finite(v.position, where, u"position");
     c.finite(v.normal, where, u"normal");
-    c.finite({v.uv.x, v.uv.y}, where, u"uv");
+    c.finite({double{v.uv.x}, double{v.uv.y}}, where, u"uv");
   }
   for (size_t i = 0; i < pmd.indices.size() && !c.failed(); ++i) {
     const int32 index = pmd.indices[i];
@@ -200,6 +202,12 @@ Optional<Notice> checkPmdLimits(const PmdData& pmd) {
   checkFrames(c, pmd);
   checkRigidBodies(c, pmd);
   checkJoints(c, pmd);
+  return c.reason;
+}
+
+Optional<Notice> checkVertexCount(size_t vertices) {
+  LimitCheck c;
+  countVertices(c, vertices);
   return c.reason;
 }
 

@@ -10,4 +10,7 @@ namespace vantrel {
 // value that does not, naming the limit, in English and in Japanese.
 Optional<Notice> checkPmdLimits(const PmdData& pmd);
 
+// The first check of checkPmdLimits, on the number of vertices alone.
+Optional<Notice> checkVertexCount(size_t vertices);
+
 }  // namespace vantrel

@@ -82,7 +82,7 @@ LoadResult loadConvertedModel(const String& path, const LoadOptions& options, Co
       result.reason = {path + u" is not an MQO document", u"MQOファイルではありません"};
       return result;
     }
-    model.convertDocument(document, options.scale, conversionOptions(options), options.textureImages);
+    model.convertDocument(document, options.scale, conversionOptions(options), options.use);
     result.status = LoadStatus::loaded;
     result.warnings = loadWarnings(document);
   } catch (const std::bad_alloc&) {
@@ -94,6 +94,11 @@ LoadResult loadConvertedModel(const String& path, const LoadOptions& options, Co
     result.reason = notEnoughMemory(u"load " + path);
   }
   return result;
+}
+
+LoadResult loadConvertedModel(const String& path, const LoadOptions& options, ConvertedModel& model) {
+  MqoDocument document;
+  return loadConvertedModel(path, options, model, document);
 }
 
 }  // namespace vantrel

@@ -12,7 +12,7 @@ struct LoadOptions {
   double scale = 0.125;
   int32 cutting = 2;  // 0 simple, 1 fan, 2 projection
   bool doubleSided = false;
-  TextureImages textureImages = TextureImages::decoded;  // vantrel-convert skips them
+  ConversionUse use = ConversionUse::preview;  // vantrel-convert: export alone
 };
 
 // "addFaceForDouble" first when double-sided, then "cut" + the mode in two digits.
@@ -31,5 +31,9 @@ struct LoadResult {
 // memory runs out, both are emptied and the status says so.
 LoadResult loadConvertedModel(const String& path, const LoadOptions& options, ConvertedModel& model,
                               MqoDocument& document);
+
+// The same with a document of its own, dropped once converted: the model then holds all that
+// an export reads.
+LoadResult loadConvertedModel(const String& path, const LoadOptions& options, ConvertedModel& model);
 
 }  // namespace vantrel

@@ -14,10 +14,11 @@ using s3d::String;
 using s3d::Vec2;
 using s3d::Vec3;
 
+// Held in the floats the file stores: the vertices of a big model are most of its data.
 struct PmdVertex {
-  Vec3 position;
-  Vec3 normal;
-  Vec2 uv;
+  s3d::Float3 position;
+  s3d::Float3 normal;
+  s3d::Float2 uv;
   int32 bone0 = 0;
   int32 bone1 = 0;
   int32 weight = 100;

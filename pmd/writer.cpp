@@ -61,8 +61,10 @@ class PmdSink {
     buffer_.append(bytes, sizeof bytes);
   }
   void count32(size_t n) { u32(static_cast<uint32>(n)); }
-  void f32(double v) { u32(std::bit_cast<uint32>(static_cast<float>(v))); }
-  void vec3(const Vec3& v) {
+  void f32(float v) { u32(std::bit_cast<uint32>(v)); }
+  void f32(double v) { f32(static_cast<float>(v)); }
+  template <class Vector>
+  void vec3(const Vector& v) {
     f32(v.x);
     f32(v.y);
     f32(v.z);

@@ -41,11 +41,11 @@ void pose(PreviewModel& preview, double angle) {
 TEST(Preview, BuildCopiesRootAndNodesWithoutIndex) {
   ConvertedModel model = chain({{-1, {1, 2, 3}}, {0, {0, 1, 0}}});
   model.parts[1].name = u"arm";
-  model.parts[1].indexGroups = {IndexGroup{0, {0, 1, 2}}};
+  model.parts[1].indexGroups = {IndexGroup{0, 3}};
   const PreviewModel preview = model.buildPreview();
   ASSERT_EQ(preview.nodes.size(), 2u);
   EXPECT_EQ(preview.nodes[1].name, u"arm");
-  EXPECT_EQ(preview.nodes[1].indexGroups.at(0).indices, (Array<uint32>{0, 1, 2}));
+  EXPECT_EQ(preview.nodes[1].indexGroups.at(0), (IndexGroup{0, 3}));
   EXPECT_EQ(preview.root.parent, -1);
   EXPECT_FALSE(preview.modelIndex);
   EXPECT_TRUE(ConvertedModel().buildPreview().nodes.empty());

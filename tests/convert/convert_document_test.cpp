@@ -222,6 +222,24 @@ TEST(ConvertDocument, CountsMatchAndTheDocumentStaysAsRead) {
   for (const MqoFace& f : document.objects[0].faces) EXPECT_TRUE(f.triangles.empty());
 }
 
+// the command reads the parts' own mesh data: a drawable copy of it would only take memory
+TEST(ConvertDocument, ForExportAloneEveryPartGetsAnEmptyMeshAndKeepsItsData) {
+  MqoDocument document;
+  fillSmallDocument(document);
+  ConvertedModel preview;
+  ConvertedModel exported;
+  ASSERT_TRUE(preview.convertDocument(document, 1.0, {u"cut02"}));
+  ASSERT_TRUE(exported.convertDocument(document, 1.0, {u"cut02"}, ConversionUse::exportOnly));
+  ASSERT_EQ(exported.meshes.size(), exported.parts.size());
+  for (const s3d::DynamicMesh& mesh : exported.meshes) EXPECT_TRUE(mesh.isEmpty());
+  ASSERT_EQ(exported.parts.size(), preview.parts.size());
+  for (size_t i = 0; i < preview.parts.size(); ++i) {
+    EXPECT_EQ(exported.parts[i].meshData.vertices, preview.parts[i].meshData.vertices) << "part " << i;
+    EXPECT_EQ(exported.parts[i].meshData.indices, preview.parts[i].meshData.indices) << "part " << i;
+    EXPECT_EQ(exported.parts[i].indexGroups, preview.parts[i].indexGroups) << "part " << i;
+  }
+}
+
 TEST(ConvertDocument, StartsFromAnEmptyModel) {
   MqoDocument document;
   fillSmallDocument(document);

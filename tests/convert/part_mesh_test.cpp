@@ -69,7 +69,7 @@ TEST_P(QuadMesh, HasTheCounts) {
   EXPECT_EQ(part.meshData.vertices.size(), c.vertices);
   EXPECT_EQ(part.meshData.indices.size(), c.indices);
   ASSERT_EQ(part.indexGroups.size(), 1u);
-  EXPECT_EQ(part.indexGroups[0].indices, part.meshData.indices);
+  EXPECT_EQ(part.indexGroups[0], (IndexGroup{0, part.meshData.indices.size()}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Quads, QuadMesh,
@@ -266,7 +266,7 @@ TEST(PartMesh, ABigObjectGivesTheMeshOfThePlainOrder) {
         ASSERT_EQ(actual.indexGroups.size(), expected.indexGroups.size());
         for (size_t g = 0; g < actual.indexGroups.size(); ++g) {
           EXPECT_EQ(actual.indexGroups[g].base, expected.indexGroups[g].base) << "group " << g;
-          EXPECT_EQ(actual.indexGroups[g].indices, expected.indexGroups[g].indices) << "group " << g;
+          EXPECT_EQ(actual.indexGroups[g].count(), expected.indexGroups[g].count()) << "group " << g;
         }
         EXPECT_GT(expected.meshData.indices.size(), 100000u);
       }

@@ -29,6 +29,7 @@ void buildPartMesh(ModelPart& part, const MqoObject& object, const Array<MqoMate
   part.indexGroups.assign(materials.size(), IndexGroup());
   part.meshData = s3d::MeshData();
   s3d::MeshData& mesh = part.meshData;
+  Array<Array<uint32>> groups(materials.size());
   CutBuffers buffers;
   Array<Array<CornerTriangle>> cut(object.faces.size());
   for (size_t f = 0; f < object.faces.size(); ++f)
@@ -41,7 +42,7 @@ void buildPartMesh(ModelPart& part, const MqoObject& object, const Array<MqoMate
     for (size_t f = 0; f < object.faces.size(); ++f) {
       const MqoFace& face = object.faces[f];
       if (!hasMaterial(face.material, materials.size())) continue;
-      Array<uint32>& group = part.indexGroups[static_cast<size_t>(face.material)].indices;
+      Array<uint32>& group = groups[static_cast<size_t>(face.material)];
       const bool back = reversed(materials, face.material, doubleSided);
       anyReversed = anyReversed || back;
       for (const CornerTriangle& t : cut[f]) {
@@ -87,7 +88,7 @@ void buildPartMesh(ModelPart& part, const MqoObject& object, const Array<MqoMate
           mesh.vertices.push_back(copy);
         }
       }
-      Array<uint32>& group = part.indexGroups[static_cast<size_t>(face.material)].indices;
+      Array<uint32>& group = groups[static_cast<size_t>(face.material)];
       for (const CornerTriangle& t : cut[f]) {
         const uint32 a = map[static_cast<size_t>(t[0])], b = map[static_cast<size_t>(t[1])], c = map[static_cast<size_t>(t[2])];
         group.insert(group.end(), {a, b, c});
@@ -96,9 +97,10 @@ void buildPartMesh(ModelPart& part, const MqoObject& object, const Array<MqoMate
     }
   }
   mesh.indices.clear();
-  for (IndexGroup& g : part.indexGroups) {
-    g.base = static_cast<int32>(mesh.indices.size());
-    mesh.indices.insert(mesh.indices.end(), g.indices.begin(), g.indices.end());
+  for (size_t g = 0; g < groups.size(); ++g) {
+    part.indexGroups[g].base = static_cast<int32>(mesh.indices.size());
+    part.indexGroups[g].entries = groups[g].size();
+    mesh.indices.insert(mesh.indices.end(), groups[g].begin(), groups[g].end());
   }
   if (!normalsDone) test::referenceNormals(mesh, mesh.indices);
 }

@@ -114,7 +114,7 @@ TEST_F(TextureLookup, SkippedImagesGiveEveryMaterialTheWhiteTexture) {
     document.materials.push_back(m);
   }
   ConvertedModel model;
-  ASSERT_TRUE(model.convertDocument(document, 1.0, {}, TextureImages::skipped));
+  ASSERT_TRUE(model.convertDocument(document, 1.0, {}, ConversionUse::exportOnly));
   ASSERT_EQ(model.textures.size(), 2u);
   for (const s3d::DynamicTexture& texture : model.textures) EXPECT_EQ(texture.width(), 32);
   EXPECT_EQ(model.materials[0].texture, u"beside.bmp");

@@ -57,9 +57,9 @@ TEST(BuildPmdData, VerticesAndFacesOfTwoPartsGroupedByMaterial) {
 
   const PmdData pmd = build(model);
   ASSERT_EQ(pmd.vertices.size(), 7u);
-  EXPECT_EQ(pmd.vertices[5].position, (Vec3{1, 1.5, -1}));
-  EXPECT_EQ(pmd.vertices[5].uv, (Vec2{0.125, 0.875}));
-  EXPECT_EQ(pmd.vertices[5].normal, (Vec3{0, 1, 0}));
+  EXPECT_EQ(pmd.vertices[5].position, (s3d::Float3{1, 1.5f, -1}));
+  EXPECT_EQ(pmd.vertices[5].uv, (s3d::Float2{0.125f, 0.875f}));
+  EXPECT_EQ(pmd.vertices[5].normal, (s3d::Float3{0, 1, 0}));
   EXPECT_EQ(pmd.vertices[3].bone0, 0);
   EXPECT_EQ(pmd.vertices[4].bone0, 1);
   EXPECT_EQ(pmd.vertices[4].bone1, 1);

@@ -104,6 +104,10 @@ TEST(VantrelConvert, FailuresSayWhatFailedAndLeaveNoFile) {
        {"--settings", "{dir}/frames.mqo", "{dir}/out.pmd"},
        "beyond a PMD limit: more than 255 display frames (256)",
        1},
+      {"beyond the vertex limit, refused before the export reads its settings file",
+       {"--settings", "{dir}/many.mqo", "{dir}/out.pmd"},
+       "beyond a PMD limit: more than 65536 vertices (65537)",
+       1},
       {"cannot write", {kDoll, "{dir}/plain file/out.pmd"}, "cannot write", 1},
       {"cannot write into folders it made", {kDoll, "{dir}/new/deeper/" + std::string(300, 'n') + ".pmd"},
        "cannot write", 1},
@@ -134,6 +138,10 @@ TEST(VantrelConvert, FailuresSayWhatFailedAndLeaveNoFile) {
     dir.write("frames.xml", frames + "</frames></model>");
     for (const char* model : {"broken.mqo", "fifo.mqo", "folder.mqo"}) std::filesystem::copy_file(kDoll, dir.file(model));
     dir.write("broken.xml", "<model>\n  <bones>\n</model>\n");
+    std::string many = "Metasequoia Document\nFormat Text Ver 1.0\nObject \"many\" {\n\tvertex 65537 {\n";
+    for (int i = 0; i < 65537; ++i) many += "\t\t0 0 0\n";
+    dir.write("many.mqo", many + "\t}\n}\nEof\n");
+    dir.write("many.xml", "<model>\n  <bones>\n</model>\n");
     ASSERT_EQ(::mkfifo(dir.file("fifo.xml").c_str(), 0600), 0);
     std::filesystem::create_directory(dir.file("folder_ja.txt"));
     std::vector<std::string> args;

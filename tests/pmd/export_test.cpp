@@ -220,5 +220,17 @@ TEST_F(Export, RefusalNamesTheFailureOrTheLimitBeforeAnyFileIsChosen) {
   EXPECT_EQ(written.reason.english, refusal->english);
 }
 
+// vantrel-convert asks before it builds the PMD data, which would hold every vertex once more
+TEST_F(Export, TheVertexLimitIsCheckedOnTheModelWithTheFilesReason) {
+  EXPECT_FALSE(vertexLimitRefusal(model_).has_value());  // 3 vertices
+  model_.parts[1] = makePart(u"腕先", 0, 65533);
+  EXPECT_FALSE(vertexLimitRefusal(model_).has_value()) << "65536 vertices fit";
+  model_.parts[3] = makePart(u"足先", 2, 1);
+  const Optional<Notice> refusal = vertexLimitRefusal(model_);
+  ASSERT_TRUE(refusal.has_value());
+  EXPECT_EQ(refusal->english, u"beyond a PMD limit: more than 65536 vertices (65537)");
+  EXPECT_EQ(refusal->japanese, exportRefusal(prepareExport(model_, {}))->japanese);
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -100,13 +100,15 @@ TEST(CheckPmdLimits, RefusesWhatTheFileCannotHold) {
 TEST(CheckPmdLimits, RefusesFloatFieldsThatAreNotFinite) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  // the vertices hold floats already
+  const float infF = std::numeric_limits<float>::infinity();
+  const float nanF = std::numeric_limits<float>::quiet_NaN();
   const LimitCase cases[] = {
       {"largest float", [](PmdData& p) { p.vertices[2].position.x = std::numeric_limits<float>::max(); }, ""},
-      {"infinite position", [=](PmdData& p) { p.vertices[2].position.y = inf; }, "vertex 2: position is not finite"},
-      {"beyond the float range", [](PmdData& p) { p.vertices[2].position.z = -1e39; },
-       "vertex 2: position is not finite"},
-      {"NaN normal", [=](PmdData& p) { p.vertices[1].normal.x = nan; }, "vertex 1: normal is not finite"},
-      {"NaN uv", [=](PmdData& p) { p.vertices[0].uv.y = nan; }, "vertex 0: uv is not finite"},
+      {"infinite position", [=](PmdData& p) { p.vertices[2].position.y = infF; }, "vertex 2: position is not finite"},
+      {"beyond the float range", [](PmdData& p) { p.bones[2].head.z = -1e39; }, "bone 2 (hand): head is not finite"},
+      {"NaN normal", [=](PmdData& p) { p.vertices[1].normal.x = nanF; }, "vertex 1: normal is not finite"},
+      {"NaN uv", [=](PmdData& p) { p.vertices[0].uv.y = nanF; }, "vertex 0: uv is not finite"},
       {"diffuse alpha", [=](PmdData& p) { p.materials[0].diffuse.a = nan; }, "material 0: diffuse is not finite"},
       {"power", [=](PmdData& p) { p.materials[0].power = inf; }, "material 0: power is not finite"},
       {"bone head", [=](PmdData& p) { p.bones[1].head.x = -inf; }, "bone 1 (arm): head is not finite"},

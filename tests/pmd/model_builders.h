@@ -22,9 +22,9 @@ inline ModelPart makePart(const String& name, int32 parent, int32 vertexCount,
   for (const auto& group : groups) {
     IndexGroup g;
     g.base = base;
-    g.indices.assign(group.begin(), group.end());
-    base += static_cast<int32>(g.indices.size());
-    part.meshData.indices.insert(part.meshData.indices.end(), g.indices.begin(), g.indices.end());
+    g.entries = group.size();
+    base += static_cast<int32>(group.size());
+    part.meshData.indices.insert(part.meshData.indices.end(), group.begin(), group.end());
     part.indexGroups.push_back(std::move(g));
   }
   return part;

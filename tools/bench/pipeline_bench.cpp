@@ -16,10 +16,9 @@ int pipelineChild(const std::string& path, bool oneCore) {
   if (oneCore && !keepToOneCore()) return 1;
   const auto start = std::chrono::steady_clock::now();
   LoadOptions options;
-  options.textureImages = TextureImages::skipped;
+  options.use = ConversionUse::exportOnly;
   ConvertedModel model;
-  MqoDocument document;
-  if (loadConvertedModel(s3d::String::FromNative(path), options, model, document).status != LoadStatus::loaded) return 1;
+  if (loadConvertedModel(s3d::String::FromNative(path), options, model).status != LoadStatus::loaded) return 1;
   const PreparedExport prepared = prepareExport(model, ExportOptions());
   s3d::BinaryWriter writer(u"/dev/null");
   if (prepared.failure || !writePmd(prepared.pmd, writer) || !writer.close()) return 1;

@@ -114,13 +114,13 @@ int convert(Arguments args) {
   const String input = String::FromNative(args.input);
   const String output = String::FromNative(args.output);
 
-  // a PMD file holds only the textures' names: no image is opened
-  args.load.textureImages = vantrel::TextureImages::skipped;
+  // a PMD file holds only the textures' names: no image is opened, no drawable mesh made
+  args.load.use = vantrel::ConversionUse::exportOnly;
   vantrel::ConvertedModel model;
-  vantrel::MqoDocument document;
-  const vantrel::LoadResult loaded = vantrel::loadConvertedModel(input, args.load, model, document);
+  const vantrel::LoadResult loaded = vantrel::loadConvertedModel(input, args.load, model);
   if (loaded.status != vantrel::LoadStatus::loaded) return fail(loaded.reason.english.toUTF8());
   for (const vantrel::Notice& notice : loaded.warnings) warn(notice);
+  if (const auto refused = vantrel::vertexLimitRefusal(model)) return fail(refused->english.toUTF8());
 
   const vantrel::PreparedExport prepared = vantrel::prepareExport(model, args.exportOptions);
   const vantrel::PmdWriteResult result = vantrel::writePmdFile(prepared, output);
