@@ -1,6 +1,7 @@
 // The Scene and Object chunks, and skipping blocks no reader reads.
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "mqo/line_parsers.h"
 #include "mqo/parsed_list.h"
@@ -60,6 +61,22 @@ void giveBackUnused(List& list, std::size_t reserved) {
   if (reserved > 0 && list.size() < reserved / 2) list.shrink_to_fit();
 }
 
+// The count on a block's opening line ("vertex 8 {"), when it has one.
+Optional<int32> blockCount(std::size_t tokens, TextView second) {
+  if (tokens < 2 || second.empty() || second[0] < u'0' || second[0] > u'9') return s3d::none;
+  return s3d::ParseInt(second);
+}
+
+void noteBlockCount(BlockCountMismatches& counts, const MqoObject& object, bool faces, Optional<int32> given,
+                    std::size_t lines) {
+  if (!given || static_cast<s3d::int64>(*given) == static_cast<s3d::int64>(lines)) return;
+  if (counts.count++ > 0) return;
+  counts.object = object.name;
+  counts.faces = faces;
+  counts.given = *given;
+  counts.lines = lines;
+}
+
 }  // namespace
 
 bool readSceneChunk(MqoDocument& document, s3d::TextReader reader) {
@@ -87,6 +104,11 @@ bool readSceneChunk(MqoDocument& document, s3d::TextReader reader) {
 }
 
 bool readObjectChunk(MqoObject& object, s3d::TextReader reader) {
+  BlockCountMismatches counts;
+  return readObjectChunk(object, std::move(reader), counts) != ObjectChunkEnd::closed;
+}
+
+ObjectChunkEnd readObjectChunk(MqoObject& object, s3d::TextReader reader, BlockCountMismatches& counts) {
   struct IntKey {
     std::u16string_view key;
     int32 MqoObject::*field;
@@ -107,8 +129,8 @@ bool readObjectChunk(MqoObject& object, s3d::TextReader reader) {
   std::array<TextView, 2> t;
   while (reader.readLine(line)) {
     const TextView trimmed = trimView(line);
-    if (holds(trimmed, u'}')) return false;
-    if (holds(trimmed, u"BVertex ")) return true;
+    if (holds(trimmed, u'}')) return ObjectChunkEnd::closed;
+    if (holds(trimmed, u"BVertex ")) return ObjectChunkEnd::binaryVertices;
     const std::size_t count = tokensOf(trimmed, t);
     if (count == 0) continue;
     const TextView key = t[0];
@@ -132,20 +154,26 @@ bool readObjectChunk(MqoObject& object, s3d::TextReader reader) {
         object.color = ColorF(c.x, c.y, c.z, 1.0);
       }
     } else if (key == u"vertex") {
+      const Optional<int32> given = blockCount(count, t[1]);
+      const std::size_t before = object.vertices.size();
       const std::size_t reserved = count >= 2 ? reserveFromCount(object.vertices, t[1]) : 0;
       const bool closed = readParsedList(reader, object.vertices, parseVec3Trimmed);
-      if (!closed) return true;
+      if (!closed) return ObjectChunkEnd::endOfInput;
       giveBackUnused(object.vertices, reserved);
+      noteBlockCount(counts, object, false, given, object.vertices.size() - before);
     } else if (key == u"face") {
+      const Optional<int32> given = blockCount(count, t[1]);
+      const std::size_t before = object.faces.size();
       const std::size_t reserved = count >= 2 ? reserveFromCount(object.faces, t[1]) : 0;
       const bool closed = readParsedList(reader, object.faces, parseFaceTrimmed);
-      if (!closed) return true;
+      if (!closed) return ObjectChunkEnd::endOfInput;
       giveBackUnused(object.faces, reserved);
+      noteBlockCount(counts, object, true, given, object.faces.size() - before);
     } else if (key == u"vertexattr" || holds(trimmed, u'{')) {
-      if (skipBlockOpenedBy(line, reader)) return true;
+      if (skipBlockOpenedBy(line, reader)) return ObjectChunkEnd::endOfInput;
     }
   }
-  return true;
+  return ObjectChunkEnd::endOfInput;
 }
 
 // Depth counts open blocks; a line holding both braces opens and closes one.

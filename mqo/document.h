@@ -102,6 +102,17 @@ struct MqoObject {
   Array<MqoFace> faces;
 };
 
+// Vertex and face blocks whose number of lines differs from the count on their opening line:
+// a blank line among the vertices adds one and shifts the numbers of the later ones.
+struct BlockCountMismatches {
+  size_t count = 0;
+  // the first one
+  String object;
+  bool faces = false;  // a face block, else a vertex block
+  int32 given = 0;     // the count on its opening line
+  size_t lines = 0;    // the lines it holds
+};
+
 struct MqoDocument {
   String path;
   String header = u"Metasequoia Document";
@@ -115,6 +126,8 @@ struct MqoDocument {
   // How the reading ended, for the load's warnings; the conversion does not look at them.
   bool endedInsideChunk = false;          // the input ended inside an open chunk, before "Eof"
   Optional<String> binaryVerticesObject;  // the object whose "BVertex" chunk ended the reading
+  bool endedWithoutEof = false;           // the input ended between chunks, no "Eof" line met
+  BlockCountMismatches blockCounts;
 
   MqoDocument() = default;
   MqoDocument(const MqoDocument&) = delete;
@@ -129,6 +142,8 @@ struct MqoDocument {
     objects.clear();
     endedInsideChunk = false;
     binaryVerticesObject.reset();
+    endedWithoutEof = false;
+    blockCounts = BlockCountMismatches();
   }
 };
 

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "mqo/line_parsers.h"
+#include "platform/encoding.h"
 #include "platform/parse.h"
 
 namespace vantrel {
@@ -90,13 +91,12 @@ bool readTopLevelLine(MqoDocument& document, s3d::TextReader& reader, TextView& 
   if (beginsWith(l, u"Object")) {
     MqoObject object;
     if (const Optional<TextView> name = firstQuoted(l)) object.name = String(*name);
-    if (readObjectChunk(object, reader)) {
-      // an object chunk stops early at the end of the input or at a "BVertex " line
-      if (reader.readLine(line)) document.binaryVerticesObject = object.name;
-      return true;
+    switch (readObjectChunk(object, reader, document.blockCounts)) {
+      case ObjectChunkEnd::closed: document.objects.push_back(std::move(object)); return false;
+      case ObjectChunkEnd::binaryVertices: document.binaryVerticesObject = object.name; return true;
+      case ObjectChunkEnd::endOfInput: document.endedInsideChunk = true; return true;
     }
-    document.objects.push_back(std::move(object));
-    return false;
+    return true;
   }
   if (beginsWith(l, u"Blob") || holds(l, u'{')) return skipBlockOpenedBy(line, reader);
   return false;
@@ -109,10 +109,15 @@ bool readMqoDocument(MqoDocument& document, s3d::TextReader reader) {
     TextView line;
     if (!reader.isOpened() || !reader.readLine(line) || line != u"Metasequoia Document") return false;
     reader.readLine(line);
-    while (reader.readLine(line)) {
+    for (;;) {
+      if (!reader.readLine(line)) {
+        document.endedWithoutEof = true;
+        break;
+      }
       if (beginsWith(line, u"Eof")) break;
       if (readTopLevelLine(document, reader, line)) {
-        document.endedInsideChunk = !document.binaryVerticesObject;
+        // every chunk but an object's stops early only at the end of the input
+        if (!document.binaryVerticesObject) document.endedInsideChunk = true;
         break;
       }
     }
@@ -120,6 +125,8 @@ bool readMqoDocument(MqoDocument& document, s3d::TextReader reader) {
     return true;
   } catch (const std::bad_alloc&) {
     throw;  // running out of memory says nothing about the file: the caller tells it apart
+  } catch (const s3d::encoding::CodePage932Unavailable&) {
+    throw;  // nor does a system that cannot decode it
   } catch (...) {
     return false;
   }

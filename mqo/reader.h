@@ -12,7 +12,12 @@ bool readMqoDocument(MqoDocument& document, s3d::TextReader reader);
 bool readMaterialExChunk(MqoDocument& document, s3d::TextReader reader);
 // After the Scene line; true only when the input ended inside the chunk.
 bool readSceneChunk(MqoDocument& document, s3d::TextReader reader);
-// After the Object line; true when the input ended inside it or a "BVertex " line was met.
+// Why an Object chunk's reading stopped.
+enum class ObjectChunkEnd { closed, endOfInput, binaryVertices };
+// After the Object line; a block whose line count differs from its opening count is added to
+// counts (under the object's name).
+ObjectChunkEnd readObjectChunk(MqoObject& object, s3d::TextReader reader, BlockCountMismatches& counts);
+// The same, true when the input ended inside it or a "BVertex " line was met.
 bool readObjectChunk(MqoObject& object, s3d::TextReader reader);
 // After a block's opening line; true only when the input ended inside the block.
 bool skipBlock(s3d::TextReader reader);

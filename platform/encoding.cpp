@@ -58,10 +58,7 @@ iconv_t toCP932() {
 // and decoding goes on with the next byte.
 void appendCP932Run(std::u16string& out, const char* data, size_t size) {
   iconv_t cd = fromCP932();
-  if (cd == nullptr) {
-    out.append(size, kReplacement);
-    return;
-  }
+  if (cd == nullptr) throw CodePage932Unavailable();
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
   const size_t start = out.size();
   // at most one UTF-16 unit per input byte
@@ -446,11 +443,7 @@ std::string encodeCP932(std::u16string_view text) {
     }
     size_t j = i;
     while (j < n && text[j] >= 0x80) ++j;
-    if (cd == nullptr) {
-      out.append(j - i, '?');
-      i = j;
-      continue;
-    }
+    if (cd == nullptr) throw CodePage932Unavailable();
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char* inPtr = const_cast<char*>(reinterpret_cast<const char*>(text.data() + i));
     size_t inLeft = (j - i) * sizeof(char16_t);

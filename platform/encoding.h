@@ -1,12 +1,21 @@
 // Text encodings the program meets: UTF-8, UTF-16 LE/BE and code page 932 (glibc iconv "CP932").
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "platform/types.h"
 
 namespace s3d::encoding {
+
+// Thrown by the first conversion that needs code page 932 when the system's iconv cannot
+// open it (a minimal system without its conversion modules): names must never come out
+// empty or as '?' without a word.
+class CodePage932Unavailable : public std::runtime_error {
+ public:
+  CodePage932Unavailable() : std::runtime_error("this system's iconv cannot convert code page 932 (CP932)") {}
+};
 
 enum class TextEncoding { UTF8, UTF8WithBOM, UTF16LE, UTF16BE, CP932 };
 
@@ -18,7 +27,8 @@ TextEncoding detect(std::string_view bytes);
 // Number of BOM bytes to skip for the encoding (3, 2 or 0).
 size_t bomLength(TextEncoding e);
 
-// Decoders: every undecodable byte or sequence becomes U+FFFD; the rest still decodes.
+// Decoders: every undecodable byte or sequence becomes U+FFFD; the rest still decodes. Bytes
+// of code page 932 beyond ASCII throw CodePage932Unavailable when iconv cannot convert them.
 std::u16string decodeUTF8(std::string_view bytes);
 std::u16string decodeUTF16LE(std::string_view bytes);
 std::u16string decodeUTF16BE(std::string_view bytes);
@@ -67,7 +77,8 @@ std::u16string decodeNative(std::string_view bytes);
 std::string encodeNative(std::u16string_view text);
 
 // Encoders. Unpaired surrogates become U+FFFD in UTF-8; characters code page 932
-// lacks become its default character '?'.
+// lacks become its default character '?'; text beyond ASCII throws CodePage932Unavailable
+// when iconv cannot convert code page 932.
 std::string encodeUTF8(std::u16string_view text);
 std::string encodeCP932(std::u16string_view text);
 

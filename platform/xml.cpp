@@ -158,6 +158,18 @@ XMLElement elementOrNext(pugi::xml_node n, const std::shared_ptr<pugi::xml_docum
   return e;
 }
 
+// An element after the root: a well-formed document has one root, while pugixml reads such a
+// fragment without a word.
+pugi::xml_node secondRoot(const pugi::xml_document& doc) {
+  bool rootSeen = false;
+  for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
+    if (n.type() != pugi::node_element) continue;
+    if (rootSeen) return n;
+    rootSeen = true;
+  }
+  return pugi::xml_node();
+}
+
 }  // namespace
 
 XMLElement XMLElement::make(std::shared_ptr<pugi::xml_document> doc, const void* node) {
@@ -197,6 +209,12 @@ bool XMLReader::open(const String& path) {
     error_.kind = XMLError::Kind::parse;
     error_.description = String::FromUTF8(result ? "no root element" : result.description());
     if (!result) error_.line = lineAt(text, static_cast<size_t>(std::max<std::ptrdiff_t>(result.offset, 0)));
+    return false;
+  }
+  if (const pugi::xml_node second = secondRoot(*doc)) {
+    error_.kind = XMLError::Kind::parse;
+    error_.description = u"a second root element";
+    if (second.offset_debug() >= 0) error_.line = lineAt(text, static_cast<size_t>(second.offset_debug()));
     return false;
   }
   doc_ = std::move(doc);

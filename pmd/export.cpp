@@ -4,8 +4,11 @@
 #include <new>
 
 #include "platform/binary_writer.h"
+#include "platform/encoding.h"
 #include "platform/file_system.h"
 #include "pmd/build.h"
+#include "pmd/cut_names.h"
+#include "pmd/ik_chains.h"
 #include "pmd/limits.h"
 #include "pmd/side_files.h"
 #include "pmd/texture_names.h"
@@ -26,12 +29,15 @@ PreparedExport prepareExport(const ConvertedModel& model, const ExportOptions& o
     markTipBones(pmd);
     applySideFiles(prepared, exportBasePath(model.path), options);
     if (!prepared.failure) {
-      const Array<Notice> textures = textureNameWarnings(pmd);
-      prepared.warnings.insert(prepared.warnings.end(), textures.begin(), textures.end());
+      for (const Array<Notice>& kind : {textureNameWarnings(pmd), cutNameWarnings(pmd), ikChainWarnings(pmd)})
+        prepared.warnings.insert(prepared.warnings.end(), kind.begin(), kind.end());
     }
   } catch (const std::bad_alloc&) {
     prepared = PreparedExport();
     prepared.failure = notEnoughMemory(u"export " + model.path);
+  } catch (const s3d::encoding::CodePage932Unavailable&) {
+    prepared = PreparedExport();
+    prepared.failure = noCodePage932(u"cannot export " + model.path + u", whose names are written in code page 932");
   }
   return prepared;
 }
@@ -86,6 +92,9 @@ PmdWriteResult writePmdFile(const PmdData& pmd, const String& path) {
     }
   } catch (const std::bad_alloc&) {
     result.reason = notEnoughMemory(u"write " + path);
+    return result;
+  } catch (const s3d::encoding::CodePage932Unavailable&) {
+    result.reason = noCodePage932(u"cannot write " + path + u", whose names are in code page 932");
     return result;
   }
   result.written = true;

@@ -40,6 +40,18 @@ struct LimitCheck {
                         u" を超えています"};
   }
 
+  // "rigid body 0 (腕) shape 3 is none of 0 (sphere), 1 (box), 2 (capsule)": a value that fits its
+  // field but that PMD readers do not know
+  template <class Where>
+  void choice(s3d::int64 value, s3d::int64 last, Where&& where, std::u16string_view what,
+              std::u16string_view meanings) {
+    if (failed() || (value >= 0 && value <= last)) return;
+    const Notice w = where();
+    reason = Notice{w.english + u" " + String(what) + u" " + decimal(value) + u" is none of " + String(meanings),
+                    w.japanese + u" の " + String(what) + u" " + decimal(value) + u" はPMDで使えない値です (0〜" +
+                        decimal(last) + u")"};
+  }
+
   // "vertex 12: position is not finite": a float field of the file holding infinity or NaN,
   // also when a finite double is beyond the float range and so becomes infinity as written
   template <class Where>
@@ -116,7 +128,7 @@ void checkBones(LimitCheck& c, const PmdData& pmd) {
     // -1, no parent, is written as 65535
     if (b.parent != -1) c.field(b.parent, kMaxU16, where, u"parent");
     c.field(b.tail, kMaxU16, where, u"tail");
-    c.field(b.type, kMaxU8, where, u"type");
+    c.choice(b.type, 9, where, u"type", u"the PMD's bone types 0 to 9");
     c.field(b.ikParent, kMaxU16, where, u"rot-parent or rot-percentage");
     c.finite(b.head, where, u"head");
   }
@@ -163,10 +175,11 @@ void checkRigidBodies(LimitCheck& c, const PmdData& pmd) {
     const PmdRigidBody& r = pmd.rigidBodies[i];
     const auto where = [&] { return namedItem(u"rigid body", u"剛体", i, r.name); };
     c.field(r.bone, kMaxU16, where, u"bone");
-    c.field(r.group, kMaxU8, where, u"group");
+    // the group is a bit of the 16-bit mask
+    c.choice(r.group, 15, where, u"group", u"the collision groups 0 to 15");
     c.field(r.mask, kMaxU16, where, u"mask");
-    c.field(r.shape, kMaxU8, where, u"shape");
-    c.field(r.mode, kMaxU8, where, u"calc");
+    c.choice(r.shape, 2, where, u"shape", u"0 (sphere), 1 (box), 2 (capsule)");
+    c.choice(r.mode, 2, where, u"calc", u"0 (static), 1 (dynamic), 2 (dynamic aligned to its bone)");
     c.finite(r.size, where, u"size");
     c.finite(r.position, where, u"position");
     c.finite(r.rotation, where, u"rotation");

@@ -5,6 +5,7 @@
 
 #include "convert/left_out.h"
 #include "mqo/reader.h"
+#include "platform/encoding.h"
 #include "platform/file_system.h"
 #include "platform/parse.h"
 #include "platform/text_reader.h"
@@ -13,10 +14,37 @@ namespace vantrel {
 namespace {
 
 
+// "faces left out ...: 2 (first: object "box", face 0)", and in Japanese
+Notice leftOutFaces(const LeftOutFaces& faces, std::u16string_view why, std::u16string_view whyJa) {
+  const String count = decimal(faces.count);
+  const String face = decimal(faces.firstFace);
+  return {String(why) + u": " + count + u" (first: object " + quoted(faces.firstObject) + u", face " + face + u")",
+          String(whyJa) + u" " + count + u" 個は変換されません\n最初: オブジェクト " + popupQuote(faces.firstObject) +
+              u" の面 " + face};
+}
+
+Notice blockCountMismatches(const BlockCountMismatches& blocks) {
+  const String count = decimal(blocks.count);
+  const String given = decimal(static_cast<s3d::int64>(blocks.given));
+  const String lines = decimal(blocks.lines);
+  return {u"vertex or face blocks whose number of lines differs from the count on their opening line: " + count +
+              u" (first: object " + quoted(blocks.object) + u", " + (blocks.faces ? u"face" : u"vertex") +
+              u" block opened with " + given + u", holding " + lines + u")",
+          u"行数が宣言と違う頂点・面のブロックが " + count + u" 個あります\n最初: オブジェクト " +
+              popupQuote(blocks.object) + u" の" + (blocks.faces ? u"面" : u"頂点") + u" (宣言 " + given + u"、" +
+              lines + u" 行)"};
+}
+
 // What the conversion's rules leave out of this document, one notice per kind.
-Array<Notice> loadWarnings(const MqoDocument& document) {
+Array<Notice> loadWarnings(const MqoDocument& document, const ConvertedModel& model) {
   Array<Notice> warnings;
   const String objects = decimal(document.objects.size());
+  if (document.endedWithoutEof) {
+    warnings.push_back({u"the file ends without \"Eof\" (cut short?): only what was read before the end is "
+                        u"converted (objects: " + objects + u")",
+                        u"ファイルに \"Eof\" がありません (途切れている?)\n読めた " + objects +
+                            u" 個のオブジェクトだけを変換しました"});
+  }
   if (document.endedInsideChunk) {
     warnings.push_back({u"the file ends inside a chunk, before \"Eof\" (cut short?): only what was read before "
                         u"the end is converted (objects: " + objects + u")",
@@ -32,13 +60,17 @@ Array<Notice> loadWarnings(const MqoDocument& document) {
                         u"オブジェクト " + popupQuote(name) + u" はバイナリ頂点 (BVertex) です\n" +
                             u"これ以降のオブジェクトは変換されません (変換したのは " + objects + u" 個)"});
   }
-  if (const FacesWithoutMaterial faces = countFacesWithoutMaterial(document); faces.count > 0) {
-    const String count = decimal(faces.count);
-    const String face = decimal(faces.firstFace);
-    warnings.push_back({u"faces left out for want of a material (none, or a number out of range): " + count +
-                            u" (first: object " + quoted(faces.firstObject) + u", face " + face + u")",
-                        u"材質のない面・材質番号が範囲外の面 " + count + u" 個は変換されません\n最初: オブジェクト " +
-                            popupQuote(faces.firstObject) + u" の面 " + face});
+  if (document.blockCounts.count > 0) warnings.push_back(blockCountMismatches(document.blockCounts));
+  if (const LeftOutFaces faces = countFacesWithoutMaterial(document); faces.count > 0) {
+    warnings.push_back(leftOutFaces(faces, u"faces left out for want of a material (none, or a number out of range)",
+                                    u"材質のない面・材質番号が範囲外の面"));
+  }
+  if (const LeftOutFaces faces = countFacesWithVertexOutOfRange(document); faces.count > 0) {
+    warnings.push_back(leftOutFaces(faces, u"faces left out for naming a vertex number outside their object's vertices",
+                                    u"範囲外の頂点番号を持つ面"));
+  }
+  if (!hasTriangles(model)) {
+    warnings.push_back({u"the model is empty: the PMD holds no triangles", u"モデルが空です (三角形がひとつもありません)"});
   }
   return warnings;
 }
@@ -84,7 +116,12 @@ LoadResult loadConvertedModel(const String& path, const LoadOptions& options, Co
     }
     model.convertDocument(document, options.scale, conversionOptions(options), options.use);
     result.status = LoadStatus::loaded;
-    result.warnings = loadWarnings(document);
+    result.warnings = loadWarnings(document, model);
+  } catch (const s3d::encoding::CodePage932Unavailable&) {
+    model = ConvertedModel();
+    result = LoadResult();
+    result.status = LoadStatus::cannotDecode;
+    result.reason = noCodePage932(u"cannot read " + path + u", which is in code page 932");
   } catch (const std::bad_alloc&) {
     // what was read goes first, so that there is memory left to say so
     releaseMemory(document);

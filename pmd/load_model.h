@@ -18,7 +18,7 @@ struct LoadOptions {
 // "addFaceForDouble" first when double-sided, then "cut" + the mode in two digits.
 Array<String> conversionOptions(const LoadOptions& options);
 
-enum class LoadStatus { loaded, cannotOpen, notMqoDocument, outOfMemory };
+enum class LoadStatus { loaded, cannotOpen, notMqoDocument, outOfMemory, cannotDecode };
 
 struct LoadResult {
   LoadStatus status = LoadStatus::cannotOpen;

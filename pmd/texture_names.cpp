@@ -1,6 +1,5 @@
 #include "pmd/texture_names.h"
 
-#include <array>
 #include <set>
 
 #include "platform/parse.h"
@@ -18,11 +17,9 @@ bool namesAFolder(const String& name) {
 
 // The text the writer puts in the field, when it had to cut the name.
 Optional<String> cutName(const String& name) {
-  std::array<s3d::uint8, kTextureField> field{};
-  if (encodeFixedName(field.data(), kTextureField, true, name)) return s3d::none;
-  std::string bytes(reinterpret_cast<const char*>(field.data()), field.size());
-  bytes.resize(bytes.find('\0') == std::string::npos ? bytes.size() : bytes.find('\0'));
-  return String::FromCP932(bytes);
+  const FixedName written = fixedName(name, kTextureField, true);
+  if (written.fitted) return s3d::none;
+  return String::FromCP932(written.bytes);
 }
 
 }  // namespace

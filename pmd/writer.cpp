@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/parse.h"
 #include "pmd/build.h"
@@ -39,6 +40,15 @@ bool encodeFixedName(uint8* field, int32 width, bool keepLastByte, const String&
     }
   }
   return length <= usable;
+}
+
+FixedName fixedName(const String& text, int32 width, bool keepLastByte) {
+  std::string field(static_cast<size_t>(std::max(width, 0)), '\0');
+  FixedName name;
+  name.fitted = encodeFixedName(reinterpret_cast<uint8*>(field.data()), width, keepLastByte, text);
+  field.resize(std::min(field.size(), field.find('\0')));
+  name.bytes = std::move(field);
+  return name;
 }
 
 namespace {

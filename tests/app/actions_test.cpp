@@ -60,6 +60,18 @@ struct Actions : ::testing::Test {
     return texts;
   }
   bool makeEnabled() { return app.panel(kMainPanel).button(u"bt_make").enabled; }
+  // loads the model text written into folder under name
+  void loadWritten(const TempFolder& folder, const std::string& name, const std::string& text) {
+    std::ofstream(folder.path / name, std::ios::binary) << text;
+    scene().loadModel(folder.file(name));
+  }
+  // the popups of an export of the loaded model to path
+  Array<String> exportPopups(const String& path) {
+    app.backend.answerSaveDialog(path);
+    EXPECT_TRUE(scene().exportPmd());
+    app.frame();
+    return popups();
+  }
 };
 
 TEST_F(Actions, AGoodLoadHoldsModelAndPreviewAndEnablesExport) {
@@ -334,30 +346,124 @@ TEST_F(Actions, AModelBeyondAPmdLimitIsRefusedBeforeTheSaveDialogWithItsReason) 
 // "出力しました": one popup per kind, each line under the one before.
 TEST_F(Actions, WhatIsLeftOutIsToldAfterTheOutcome) {
   TempFolder folder("left-out");
-  std::ofstream(folder.path / "cut.mqo", std::ios::binary)
-      << "Metasequoia Document\nFormat Text Ver 1.0\nMaterial 1 {\n\t\"m\" tex(\"tex\\miku_xx_tx_head_01_b.bmp\")\n}\n"
-         "Object \"box\" {\n\tvertex 3 {\n\t\t0 0 0\n\t\t1 0 0\n\t\t0 1 0\n\t}\n\tface 1 {\n\t\t3 V(0 1 2) M(4)\n\t}\n}\n"
-         "Object \"arm\" {\n\tvertex 3 {\n";
-  scene().loadModel(folder.file("cut.mqo"));
+  loadWritten(folder, "cut.mqo",
+              "Metasequoia Document\nFormat Text Ver 1.0\nMaterial 1 {\n\t\"m\" tex(\"tex\\miku_xx_tx_head_01_b.bmp\")\n}\n"
+              "Object \"box\" {\n\tvertex 3 {\n\t\t0 0 0\n\t\t1 0 0\n\t\t0 1 0\n\t}\n\tface 1 {\n\t\t3 V(0 1 2) M(4)\n\t}\n}\n"
+              "Object \"arm\" {\n\tvertex 3 {\n");
   app.frame();
   EXPECT_EQ(popups(), (Array<String>{u"表示しました", u"ファイルが \"Eof\" の前で途切れています (cut.mqo)",
                                      u"途切れる前の 1 個のオブジェクトだけを変換しました",
                                      u"材質のない面・材質番号が範囲外の面 1 個は変換されません (cut.mqo)",
-                                     u"最初: オブジェクト \"box\" の面 0"}));
+                                     u"最初: オブジェクト \"box\" の面 0", u"モデルが空です (三角形がひとつもありません) (cut.mqo)"}));
   Array<double> tops;
   for (const s3d::TextDraw& t : app.lastTexts())
     if (t.color.r == 255) tops.push_back(t.top);
-  ASSERT_EQ(tops.size(), 5u);
+  ASSERT_EQ(tops.size(), 6u);
   for (size_t i = 1; i < tops.size(); ++i) EXPECT_EQ(tops[i], tops[i - 1] + kPopupLineHeight) << i;
 
   app.frames(400);
-  app.backend.answerSaveDialog(folder.file("cut.pmd"));
-  ASSERT_TRUE(scene().exportPmd());
-  app.frame();
-  EXPECT_EQ(popups(), (Array<String>{u"出力しました", u"テクスチャ名 1 個がPMDの20バイトに収まらず切り詰められました",
+  EXPECT_EQ(exportPopups(folder.file("cut.pmd")), (Array<String>{u"出力しました", u"テクスチャ名 1 個がPMDの20バイトに収まらず切り詰められました",
                                      u"最初: \"tex\\miku_xx_tx_head_01_b.bmp\" → \"tex\\miku_xx_tx_head\"",
                                      u"テクスチャ名 1 個にフォルダかドライブ名が含まれています",
                                      u"PMDはテクスチャを同じフォルダから読みます (最初: \"tex\\miku_xx_tx_head_01_b.bmp\")"}));
+}
+
+// Settings values no PMD reader can use fail like a limit: "失敗しました" and the reason, before
+// the save dialog.
+TEST_F(Actions, SettingsNoReaderCanUseAreRefusedBeforeTheSaveDialog) {
+  const struct {
+    const char* what;
+    const char* xml;
+    const char16_t* reason;  // the popup's second line; null: only that there is one
+  } cases[] = {
+      {"shape 3", "<model><bones><bone name=\"腕\" type=\"1\"><rigid name=\"r\" shape=\"3\"/></bone></bones></model>",
+       u"剛体 0 (r) の shape 3 はPMDで使えない値です (0〜2)"},
+      {"calc 3", "<model><bones><bone name=\"腕\" type=\"1\"><rigid name=\"r\" calc=\"3\"/></bone></bones></model>",
+       u"剛体 0 (r) の calc 3 はPMDで使えない値です (0〜2)"},
+      {"group 16", "<model><bones><bone name=\"腕\" type=\"1\"><rigid name=\"r\" group=\"16\"/></bone></bones></model>",
+       u"剛体 0 (r) の group 16 はPMDで使えない値です (0〜15)"},
+      {"bone type 10", "<model><bones><bone name=\"肩\" type=\"10\"/></bones></model>",
+       u"ボーン 1 (肩) の type 10 はPMDで使えない値です (0〜9)"},
+      {"two root elements", "<model/><model/>", nullptr},
+  };
+  app.backend.tickCheckBox(app.panel(kOutputPanel), u"cb_settings");
+  app.frame();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder("refused");
+    std::filesystem::copy_file(dollPath().toUTF8(), folder.path / "人形.mqo");
+    std::ofstream(folder.path / "人形.xml") << c.xml;
+    scene().loadModel(folder.file("人形.mqo"));
+    app.frames(400);
+    const size_t dialogs = app.backend.dialogCalls().size();
+    app.backend.answerSaveDialog(folder.file("out.pmd"));
+    ::testing::internal::CaptureStderr();
+    app.backend.pushButton(app.panel(kMainPanel), u"bt_make");
+    app.frame();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(app.backend.dialogCalls().size(), dialogs) << "no save dialog";
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "out.pmd"));
+    const Array<String> shown = popups();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], u"失敗しました");
+    if (c.reason) {
+      EXPECT_EQ(shown[1], c.reason);
+    }
+    app.frames(400);
+  }
+}
+
+// Each kind of loss in the document is told after "表示しました", in one popup.
+TEST_F(Actions, WhatTheDocumentLosesIsToldInJapanese) {
+  const std::string head = "Metasequoia Document\nFormat Text Ver 1.0\nMaterial 1 {\n\t\"m\"\n}\n";
+  const std::string triangle = "\tvertex 3 {\n\t\t0 0 0\n\t\t1 0 0\n\t\t0 1 0\n\t}\n";
+  const std::string face = "Object \"a\" {\n" + triangle + "\tface 1 {\n\t\t3 V(0 1 2) M(0)\n\t}\n}\n";
+  const struct {
+    const char* what;
+    std::string model;
+    Array<String> popups;  // after "表示しました"
+  } cases[] = {
+      {"no \"Eof\"", head + face,
+       {u"ファイルに \"Eof\" がありません (途切れている?)", u"読めた 1 個のオブジェクトだけを変換しました"}},
+      {"only the header", "Metasequoia Document",
+       {u"ファイルに \"Eof\" がありません (途切れている?)", u"読めた 0 個のオブジェクトだけを変換しました",
+        u"モデルが空です (三角形がひとつもありません)"}},
+      {"ending on a BVertex line", head + face + "Object \"bin\" {\n\tBVertex 3 {",
+       {u"オブジェクト \"bin\" はバイナリ頂点 (BVertex) です", u"これ以降のオブジェクトは変換されません (変換したのは 1 個)"}},
+      {"a blank line among the vertices",
+       head + "Object \"a\" {\n\tvertex 3 {\n\t\t0 0 0\n\n\t\t1 0 0\n\t\t0 1 0\n\t}\n\tface 1 {\n\t\t3 V(0 1 2) M(0)\n\t}\n}\nEof\n",
+       {u"行数が宣言と違う頂点・面のブロックが 1 個あります", u"最初: オブジェクト \"a\" の頂点 (宣言 3、4 行)"}},
+      {"a vertex number out of range",
+       head + "Object \"a\" {\n" + triangle + "\tface 2 {\n\t\t3 V(0 1 2) M(0)\n\t\t3 V(0 1 9) M(0)\n\t}\n}\nEof\n",
+       {u"範囲外の頂点番号を持つ面 1 個は変換されません", u"最初: オブジェクト \"a\" の面 1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder("document-losses");
+    loadWritten(folder, "m.mqo", c.model);
+    app.frame();
+    Array<String> expected = {u"表示しました"};
+    expected.insert(expected.end(), c.popups.begin(), c.popups.end());
+    EXPECT_EQ(popups(), expected);
+    app.frames(400);
+  }
+}
+
+// Names cut to their fields are told after "出力しました", and bones that end alike once more.
+TEST_F(Actions, CutNamesAreToldAfterTheExport) {
+  TempFolder folder("cut-names");
+  loadWritten(folder, "SimpleModelVertexColor.mqo",
+              "Metasequoia Document\nFormat Text Ver 1.0\nMaterial 1 {\n\t\"m\"\n}\nObject \"a\" {\n\tvertex 3 {\n"
+              "\t\t0 0 0\n\t\t1 0 0\n\t\t0 1 0\n\t}\n\tface 1 {\n\t\t3 V(0 1 2) M(0)\n\t}\n}\n"
+              "Object \"abcdefghijklmnopqrs-left\" {\n}\nObject \"abcdefghijklmnopqrs-right\" {\n}\nEof\n");
+  app.frames(400);
+  EXPECT_EQ(exportPopups(folder.file("out.pmd")), (Array<String>{u"出力しました", u"モデル名 1 個がPMDの20バイトに収まらず切り詰められました",
+                                     u"最初: \"SimpleModelVertexColor\" → \"SimpleModelVertexCo\"",
+                                     u"ボーン名 2 個がPMDの20バイトに収まらず切り詰められました",
+                                     u"最初: \"abcdefghijklmnopqrs-left\" → \"abcdefghijklmnopqrs\"",
+                                     u"切り詰めで別のボーンと同じ名前になったボーン 1 個",
+                                     u"モーションや設定ファイルで区別できません (最初: \"abcdefghijklmnopqrs-left\" と "
+                                     u"\"abcdefghijklmnopqrs-right\" → \"abcdefghijklmnopqrs\")"}));
 }
 
 TEST_F(Actions, ThreeDroppedFilesLoadInOrderWithOnePopupEach) {
@@ -442,7 +548,19 @@ TEST_F(Actions, ExportWritesWhatVantrelConvertWrites) {
     EXPECT_EQ(written, readBytes(folder.path / "tool.pmd"));
 
     fresh.present();
-    EXPECT_EQ(fresh.lastTexts().back().text, u"出力しました");
+    Array<String> shown;
+    for (const s3d::TextDraw& t : fresh.lastTexts())
+      if (t.color.r == 255) shown.push_back(t.text);
+    // the doll's IK chain keeps a link off its target's way to the root, as a warning to show
+    const Array<String> warned = {u"IKのリンク 1 個がターゲットの親をたどった先にありません",
+                                  u"最初: IK \"足ＩＫ\" のリンク \"ひざ\" (ターゲット \"足首\")"};
+    ASSERT_GE(shown.size(), c.settings ? 3u : 1u);
+    if (c.settings) {
+      EXPECT_EQ(shown[shown.size() - 3], u"出力しました");
+      EXPECT_EQ(Array<String>(shown.end() - 2, shown.end()), warned);
+    } else {
+      EXPECT_EQ(shown.back(), u"出力しました");
+    }
   }
 }
 

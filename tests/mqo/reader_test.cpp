@@ -142,6 +142,8 @@ TEST(TopLevel, RecordsAnEndInsideAChunkAndTheObjectWithBinaryVertices) {
       {"BVertex in the second object",
        "Object \"a\" {\n}\nObject \"腕\" {\n BVertex 8 {\n  Vector 8 [96]\n }\n}\nObject \"c\" {\n}\nEof\n", false,
        String(u"腕")},
+      {"the file ends right on its BVertex line", "Object \"a\" {\n}\nObject \"b\" {\n BVertex 8 {", false, String(u"b")},
+      {"the same with its line feed", "Object \"b\" {\n BVertex 8 {\n", false, String(u"b")},
   };
   for (const Case& c : cases) {
     const auto doc = readDoc(kHead + c.body);
@@ -154,6 +156,72 @@ TEST(TopLevel, RecordsAnEndInsideAChunkAndTheObjectWithBinaryVertices) {
   doc.clear();
   EXPECT_FALSE(doc.endedInsideChunk);
   EXPECT_FALSE(doc.binaryVerticesObject);
+}
+
+// Every real file ends with "Eof": a file without one, wherever it ends, was cut short.
+TEST(TopLevel, RecordsAnEndWithoutEof) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool endedWithoutEof;
+  } cases[] = {
+      {"Eof", kHead + "Object \"a\" {\n}\nEof\n", false},
+      {"Eof without a line feed", kHead + "Eof", false},
+      {"only the header", "Metasequoia Document", true},
+      {"the header and the format", kHead, true},
+      {"cut inside the header lines", kHead + "Scene {\n}\n", true},
+      {"cut after the materials", kHead + "Material 1 {\n\"m\"\n}\n", true},
+      {"cut after an object", kHead + "Object \"a\" {\n}\n", true},
+      {"cut inside an object: told as such", kHead + "Object \"a\" {\n vertex 1 {\n", false},
+      {"\"Eof\" only inside a chunk", kHead + "Object \"a\" {\nEof\n}\n", true},
+      {"binary vertices end the reading", kHead + "Object \"a\" {\n BVertex 8 {\n }\n}\n", false},
+  };
+  for (const auto& c : cases) {
+    const auto doc = readDoc(c.bytes);
+    EXPECT_EQ(doc->endedWithoutEof, c.endedWithoutEof) << c.what;
+  }
+  MqoDocument doc;
+  doc.endedWithoutEof = true;
+  doc.blockCounts.count = 1;
+  doc.clear();
+  EXPECT_FALSE(doc.endedWithoutEof);
+  EXPECT_EQ(doc.blockCounts.count, 0u);
+}
+
+// A blank line among the vertices adds one at (0, 0, 0) and shifts every later face: the
+// count on the block's opening line tells it.
+TEST(TopLevel, RecordsBlocksWhoseLinesDifferFromTheirCount) {
+  const std::string three = "  0 0 0\n  1 0 0\n  0 1 0\n";
+  const struct {
+    const char* what;
+    std::string objects;
+    size_t count;
+    const char16_t* object;
+    bool faces;
+    int32 given;
+    size_t lines;
+  } cases[] = {
+      {"counts agree", "Object \"a\" {\n vertex 3 {\n" + three + " }\n face 1 {\n  3 V(0 1 2)\n }\n}\n", 0, u"", false, 0, 0},
+      {"no count", "Object \"a\" {\n vertex {\n" + three + " }\n}\n", 0, u"", false, 0, 0},
+      {"a blank line among the vertices", "Object \"a\" {\n vertex 3 {\n  0 0 0\n\n" + three.substr(8) + " }\n}\n", 1,
+       u"a", false, 3, 4},
+      {"a face missing, in the second object",
+       "Object \"a\" {\n vertex 3 {\n" + three + " }\n}\nObject \"b\" {\n face 2 {\n  3 V(0 1 2)\n }\n}\n", 1, u"b",
+       true, 2, 1},
+      {"two blocks off", "Object \"a\" {\n vertex 4 {\n" + three + " }\n face 0 {\n  3 V(0 1 2)\n }\n}\n", 2, u"a",
+       false, 4, 3},
+      {"an object cut short is not counted", "Object \"a\" {\n vertex 4 {\n" + three, 0, u"", false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const auto doc = readDoc(kHead + c.objects + "Eof\n");
+    const BlockCountMismatches& m = doc->blockCounts;
+    EXPECT_EQ(m.count, c.count) << c.what;
+    if (c.count == 0) continue;
+    EXPECT_EQ(m.object, c.object) << c.what;
+    EXPECT_EQ(m.faces, c.faces) << c.what;
+    EXPECT_EQ(m.given, c.given) << c.what;
+    EXPECT_EQ(m.lines, c.lines) << c.what;
+  }
 }
 
 TEST(Thumbnail, KeepsItsLinesUntrimmedAndOnlyWhenComplete) {

@@ -188,6 +188,8 @@ TEST(XMLReader, SaysWhyAFileDoesNotOpen) {
   dir.write("bad utf8.xml", "\xEF\xBB\xBF<r>\xFF</r>");
   dir.write("bad cp932.xml", "<r>\x81\x20</r>");
   dir.write("odd utf16.xml", withNuls("\xFF\xFE<\0r\0/\0>\0!"));
+  dir.write("two roots.xml", "<a/><b/>");
+  dir.write("two models.xml", "<?xml version=\"1.0\"?>\n<model>\n</model>\n<model><bones/></model>\n");
   std::filesystem::create_directory(dir.file("folder.xml"));
   ASSERT_EQ(::mkfifo(dir.file("fifo.xml").c_str(), 0600), 0);
   // sparse: one byte over the limit without writing 64 MB
@@ -205,6 +207,8 @@ TEST(XMLReader, SaysWhyAFileDoesNotOpen) {
       {"an unclosed element, CRLF lines", "cut.xml", Kind::parse, ReadError::none, u"Start-end tags mismatch", 4},
       {"a wrong end tag in UTF-16", "cut16.xml", Kind::parse, ReadError::none, u"Start-end tags mismatch", 2},
       {"an empty file", "empty.xml", Kind::parse, ReadError::none, u"No document element found", 1},
+      {"two root elements", "two roots.xml", Kind::parse, ReadError::none, u"a second root element", 1},
+      {"a second model", "two models.xml", Kind::parse, ReadError::none, u"a second root element", 4},
   };
   for (const OpenErrorCase& c : cases) {
     XMLReader reader(c.name[0] == '/' ? String::FromUTF8(c.name) : dir.str(c.name));
@@ -222,6 +226,9 @@ TEST(XMLReader, SaysWhyAFileDoesNotOpen) {
   }
   XMLReader good(String::FromUTF8(dir.write("good.xml", "<r/>")));
   EXPECT_EQ(good.error().kind, Kind::opened);
+  // comments, processing instructions and blanks beside the root are no second root
+  XMLReader besides(String::FromUTF8(dir.write("besides.xml", "<!-- a -->\n<r/>\n<?pi x?>\n<!-- b -->\n\n")));
+  EXPECT_TRUE(besides.isOpened());
 }
 
 // U+FFFD written in the file is text like any other; only bytes the decoder replaces refuse it.

@@ -26,7 +26,8 @@ struct CommandRun {
   std::string err;
 };
 
-CommandRun runConvert(const TempDir& dir, std::vector<std::string> args) {
+// env: added to the environment of the run.
+CommandRun runConvert(const TempDir& dir, std::vector<std::string> args, const std::vector<std::string>& env = {}) {
   args.insert(args.begin(), VANTREL_CONVERT_BIN);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -37,9 +38,14 @@ CommandRun runConvert(const TempDir& dir, std::vector<std::string> args) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char*> envp;
+  std::vector<std::string> added = env;
+  for (std::string& e : added) envp.push_back(e.data());
+  for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
+  envp.push_back(nullptr);
   pid_t pid = 0;
   CommandRun run;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
     int status = 0;
     waitpid(pid, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -176,26 +182,74 @@ struct WarningCase {
   const char* what;
   std::string model;
   std::vector<std::string> warnings;  // after "vantrel-convert: warning: "
+  std::string name = "m";             // of the model's file
 };
 
 // What the conversion's rules leave out is said, one line per kind; the file is written all the same.
 TEST(VantrelConvert, WarnsAboutWhatTheConversionLeavesOut) {
   const std::string head = "Metasequoia Document\nFormat Text Ver 1.0\nMaterial 1 {\n\t\"m\" col(1 1 1 1)\n}\n";
   const std::string triangle = "\tvertex 3 {\n\t\t0 0 0\n\t\t1 0 0\n\t\t0 1 0\n\t}\n";
+  const std::string kFace = "Object \"a\" {\n" + triangle + "\tface 1 {\n\t\t3 V(0 1 2) M(0)\n\t}\n}\n";
+  const std::string kEmpty = "the model is empty: the PMD holds no triangles";
+  const std::string kNoEof =
+      "the file ends without \"Eof\" (cut short?): only what was read before the end is converted (objects: 1)";
   const WarningCase cases[] = {
       {"nothing left out", head + "Object \"a\" {\n" + triangle + "\tface 1 {\n\t\t3 V(0 1 2) M(0)\n\t}\n}\nEof\n", {}},
       {"cut short",
        head + "Object \"a\" {\n}\nObject \"b\" {\n" + triangle,
        {"the file ends inside a chunk, before \"Eof\" (cut short?): only what was read before the end is converted "
-        "(objects: 1)"}},
+        "(objects: 1)",
+        kEmpty}},
       {"binary vertices",
        head + "Object \"a\" {\n}\nObject \"bin\" {\n\tBVertex 3 {\n\t\tVector 3 [36]\n\t}\n}\nObject \"c\" {\n}\nEof\n",
+       {"object \"bin\" holds binary vertices (\"BVertex\"), which end the reading: it and every later object are "
+        "left out (objects converted: 1)",
+        kEmpty}},
+      {"the file ends right on its BVertex line", head + kFace + "Object \"bin\" {\n\tBVertex 3 {",
        {"object \"bin\" holds binary vertices (\"BVertex\"), which end the reading: it and every later object are "
         "left out (objects converted: 1)"}},
       {"faces without a material",
        "Metasequoia Document\nFormat Text Ver 1.0\nObject \"box\" {\n" + triangle +
            "\tface 2 {\n\t\t3 V(0 1 2)\n\t\t3 V(0 2 1)\n\t}\n}\nEof\n",
-       {"faces left out for want of a material (none, or a number out of range): 2 (first: object \"box\", face 0)"}},
+       {"faces left out for want of a material (none, or a number out of range): 2 (first: object \"box\", face 0)",
+        kEmpty}},
+      {"no \"Eof\"", head + kFace, {kNoEof}},
+      {"no \"Eof\", cut inside the header lines", "Metasequoia Document\nFormat Text Ver 1.0\nScene {\n}\n",
+       {"the file ends without \"Eof\" (cut short?): only what was read before the end is converted (objects: 0)",
+        kEmpty}},
+      {"only \"Metasequoia Document\"", "Metasequoia Document",
+       {"the file ends without \"Eof\" (cut short?): only what was read before the end is converted (objects: 0)",
+        kEmpty}},
+      {"no objects", head + "Eof\n", {kEmpty}},
+      {"a blank line among the vertices",
+       head + "Object \"a\" {\n\tvertex 3 {\n\t\t0 0 0\n\n\t\t1 0 0\n\t\t0 1 0\n\t}\n\tface 1 {\n\t\t3 V(0 1 2) M(0)\n\t}\n}\nEof\n",
+       {"vertex or face blocks whose number of lines differs from the count on their opening line: 1 (first: object "
+        "\"a\", vertex block opened with 3, holding 4)"}},
+      {"face counts off in two objects",
+       head + "Object \"a\" {\n" + triangle + "\tface 2 {\n\t\t3 V(0 1 2) M(0)\n\t}\n}\nObject \"b\" {\n" + triangle +
+           "\tface 1 {\n\t\t3 V(0 1 2) M(0)\n\t\t3 V(0 2 1) M(0)\n\t}\n}\nEof\n",
+       {"vertex or face blocks whose number of lines differs from the count on their opening line: 2 (first: object "
+        "\"a\", face block opened with 2, holding 1)"}},
+      {"vertex numbers outside the object's list",
+       head + "Object \"a\" {\n" + triangle +
+           "\tface 3 {\n\t\t3 V(0 1 2) M(0)\n\t\t4 V(0 3 2 99) M(0)\n\t\t4 V(4 5 6 -1) M(0)\n\t}\n}\nEof\n",
+       {"faces left out for naming a vertex number outside their object's vertices: 2 (first: object \"a\", face 1)"}},
+      {"every face out of range",
+       head + "Object \"a\" {\n" + triangle + "\tface 1 {\n\t\t3 V(0 1 3) M(0)\n\t}\n}\nEof\n",
+       {"faces left out for naming a vertex number outside their object's vertices: 1 (first: object \"a\", face 0)",
+        kEmpty}},
+      {"a model name over 20 bytes", head + kFace + "Eof\n",
+       {"model names cut to fit the PMD's 20-byte field: 1 (first: \"SimpleModelVertexColor\" becomes "
+        "\"SimpleModelVertexCo\")"},
+       "SimpleModelVertexColor"},
+      {"bone names over 20 bytes that end alike",
+       head + kFace + "Object \"abcdefghijklmnopqrs-left\" {\n}\nObject \"abcdefghijklmnopqrs-right\" {\n}\n" +
+           "Object \"abcdefghijklmnopqrs\" {\n}\nObject \"ひだりのうでのさきのほう\" {\n}\nEof\n",
+       {"bone names cut to fit the PMD's 20-byte field: 3 (first: \"abcdefghijklmnopqrs-left\" becomes "
+        "\"abcdefghijklmnopqrs\")",
+        "bone names that are one name after the cut, so that motions and the settings file cannot tell the bones "
+        "apart: 2 (first: \"abcdefghijklmnopqrs-left\" and \"abcdefghijklmnopqrs-right\" both become "
+        "\"abcdefghijklmnopqrs\")"}},
       {"a material number out of range",
        head + "Object \"a\" {\n" + triangle + "\tface 2 {\n\t\t3 V(0 1 2) M(0)\n\t\t3 V(0 2 1) M(3)\n\t}\n}\nEof\n",
        {"faces left out for want of a material (none, or a number out of range): 1 (first: object \"a\", face 1)"}},
@@ -203,20 +257,162 @@ TEST(VantrelConvert, WarnsAboutWhatTheConversionLeavesOut) {
        "Metasequoia Document\nFormat Text Ver 1.0\nMaterial 5 {\n\t\"a\" tex(\"miku_xx_tx_head_01_b.bmp\")\n"
        "\t\"b\" tex(\"miku_xx_tx_head_01_r.bmp\")\n\t\"b2\" tex(\"miku_xx_tx_head_01_r.bmp\")\n"
        "\t\"c\" tex(\"tex\\c.bmp\")\n\t\"d\" tex(\"C:d.bmp\")\n}\nEof\n",
-       {"texture names cut to fit the PMD's 20-byte field: 2 (first: \"miku_xx_tx_head_01_b.bmp\" becomes "
+       {kEmpty, "texture names cut to fit the PMD's 20-byte field: 2 (first: \"miku_xx_tx_head_01_b.bmp\" becomes "
         "\"miku_xx_tx_head_01_\")",
         "texture names with a folder or a drive letter, though a PMD reader looks for the texture beside the PMD "
         "file: 2 (first: \"tex\\c.bmp\")"}},
   };
   for (const WarningCase& c : cases) {
     TempDir dir{test::kSpacedJapanesePrefix};
-    dir.write("m.mqo", c.model);
-    const CommandRun run = runConvert(dir, {dir.file("m.mqo").string(), dir.file("m.pmd").string()});
+    dir.write(c.name + ".mqo", c.model);
+    const CommandRun run = runConvert(dir, {dir.file(c.name + ".mqo").string(), dir.file("m.pmd").string()});
     EXPECT_EQ(run.status, 0) << c.what << ": " << run.err;
     std::string expected;
     for (const std::string& w : c.warnings) expected += "vantrel-convert: warning: " + w + "\n";
     EXPECT_EQ(run.err, expected) << c.what;
     EXPECT_EQ(test::readBytes(dir.file("m.pmd")).substr(0, 3), "Pmd") << c.what;
+  }
+}
+
+// The doll's bones: センター, 肩 (under it), 腕, 腕先; 足ＩＫ, 足首 and ひざ each under センター.
+struct SettingsCase {
+  const char* what;
+  std::string xml;
+  std::vector<std::string> lines;  // on stderr, after "vantrel-convert: "
+  std::string comment = "";        // m_ja.txt, when not empty
+};
+
+// Values no PMD reader can use are refused like a limit, naming the record and the field;
+// a broken settings file likewise; nothing is written.
+TEST(VantrelConvert, SettingsNoReaderCanUseAreRefused) {
+  const SettingsCase cases[] = {
+      {"a rigid body of shape 3", "<model><bones><bone name=\"腕\" type=\"1\"><rigid name=\"r\" shape=\"3\"/></bone></bones></model>",
+       {"beyond a PMD limit: rigid body 0 (r) shape 3 is none of 0 (sphere), 1 (box), 2 (capsule)"}},
+      {"calc 3", "<model><bones><bone name=\"腕\" type=\"1\"><rigid calc=\"3\"/></bone></bones></model>",
+       {"beyond a PMD limit: rigid body 0 (腕) calc 3 is none of 0 (static), 1 (dynamic), 2 (dynamic aligned to its "
+        "bone)"}},
+      {"calc -1", "<model><bones><bone name=\"腕\" type=\"1\"><rigid calc=\"-1\"/></bone></bones></model>",
+       {"beyond a PMD limit: rigid body 0 (腕) calc -1 is none of"}},
+      {"group 16", "<model><bones><bone name=\"腕\" type=\"1\"><rigid group=\"16\"/></bone></bones></model>",
+       {"beyond a PMD limit: rigid body 0 (腕) group 16 is none of the collision groups 0 to 15"}},
+      {"a bone of type 10", "<model><bones><bone name=\"肩\" type=\"10\"/></bones></model>",
+       {"beyond a PMD limit: bone 1 (肩) type 10 is none of the PMD's bone types 0 to 9"}},
+      {"a bone of type -1", "<model><bones><bone name=\"肩\" type=\"-1\"/></bones></model>",
+       {"beyond a PMD limit: bone 1 (肩) type -1 is none of"}},
+      {"two root elements", "<a/><b/>", {"/m.xml is not well-formed: a second root element at line 1"}},
+      {"a second model", "<model>\n</model>\n<model>\n</model>\n",
+       {"/m.xml is not well-formed: a second root element at line 3"}},
+  };
+  for (const SettingsCase& c : cases) {
+    TempDir dir{test::kSpacedJapanesePrefix};
+    std::filesystem::copy_file(kDoll, dir.file("m.mqo"));
+    dir.write("m.xml", c.xml);
+    const size_t before = dir.entryCount();
+    const CommandRun run = runConvert(dir, {"--settings", dir.file("m.mqo").string(), dir.file("m.pmd").string()});
+    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_EQ(run.err.rfind("vantrel-convert: ", 0), 0u) << c.what;
+    EXPECT_NE(run.err.find(c.lines[0]), std::string::npos) << c.what << ": " << run.err;
+    EXPECT_EQ(lineCount(run.err), 1u) << c.what << ": " << run.err;
+    EXPECT_EQ(dir.entryCount(), before) << c.what << ": nothing may be written";
+  }
+}
+
+// What a PMD reader cannot use as the settings and comments make it is said, one line per
+// kind; the file is written all the same.
+TEST(VantrelConvert, WarnsAboutWhatTheSettingsMakeUnusable) {
+  const std::string fixtures = std::filesystem::path(kDoll).parent_path().string();
+  const SettingsCase cases[] = {
+      {"the doll's own settings", test::readBytes(fixtures + "/doll.xml"),
+       {"IK chain links that are not ancestors of their target bone, so that a solver moves nothing through them: 1 "
+        "(first: chain \"足ＩＫ\", link \"ひざ\", not on the way from \"足首\" to the root)"}},
+      {"links on the way to the root",
+       "<model><iks><ik name=\"足ＩＫ\" target=\"腕先\"><children><child>腕</child><child>肩</child></children></ik>"
+       "</iks></model>",
+       {}},
+      {"two links off the chain",
+       "<model><iks><ik name=\"足ＩＫ\" target=\"腕先\"><children><child>腕</child><child>ひざ</child></children></ik>"
+       "<ik name=\"足ＩＫ\" target=\"足首\"><children><child>腕先</child></children></ik></iks></model>",
+       {"IK chain links that are not ancestors of their target bone, so that a solver moves nothing through them: 2 "
+        "(first: chain \"足ＩＫ\", link \"ひざ\", not on the way from \"腕先\" to the root)"}},
+      {"model names from the header",
+       "<model><header><model-name>テスト用の人形のモデル</model-name><model-name-en>A doll for the tests</model-name-en>"
+       "</header></model>",
+       {"model names cut to fit the PMD's 20-byte field: 1 (first: \"テスト用の人形のモデル\" becomes \"テスト用の人形のモ\")"}},
+      {"a display-frame name over 50 bytes",
+       "<model><frames><frame name=\"" + std::string(51, 'f') + "\"><in>肩</in></frame></frames></model>",
+       {"display-frame names cut to fit the PMD's 50-byte field: 1 (first: \"" + std::string(51, 'f') + "\" becomes \"" +
+        std::string(49, 'f') + "\")"}},
+      {"a rigid-body name over 20 bytes",
+       "<model><bones><bone name=\"腕\" type=\"1\"><rigid name=\"the arm's rigid body\"/></bone></bones></model>",
+       {"rigid-body names cut to fit the PMD's 20-byte field: 1 (first: \"the arm's rigid body\" becomes \"the arm's "
+        "rigid bod\")"}},
+      {"a comment over 256 bytes", "<model/>",
+       {"comments cut to fit the PMD's 256-byte field: 1 (first: the comment, 255 of its 300 bytes kept)"},
+       std::string(300, 'c')},
+  };
+  for (const SettingsCase& c : cases) {
+    TempDir dir{test::kSpacedJapanesePrefix};
+    std::filesystem::copy_file(kDoll, dir.file("m.mqo"));
+    dir.write("m.xml", c.xml);
+    std::vector<std::string> args = {"--settings", dir.file("m.mqo").string(), dir.file("m.pmd").string()};
+    if (!c.comment.empty()) {
+      dir.write("m_ja.txt", c.comment);
+      dir.write("m_en.txt", "English");
+      args.insert(args.begin(), "--comment");
+    }
+    const CommandRun run = runConvert(dir, args);
+    EXPECT_EQ(run.status, 0) << c.what << ": " << run.err;
+    std::string expected;
+    for (const std::string& w : c.lines) expected += "vantrel-convert: warning: " + w + "\n";
+    EXPECT_EQ(run.err, expected) << c.what;
+    EXPECT_EQ(test::readBytes(dir.file("m.pmd")).substr(0, 3), "Pmd") << c.what;
+  }
+}
+
+// On a system whose iconv cannot open code page 932 (a stand-in library makes iconv_open fail
+// for it), whatever needs it fails in one line, never with empty names; what needs none is
+// written as ever.
+TEST(VantrelConvert, WithoutCodePage932WhatNeedsItFails) {
+  const std::vector<std::string> noCp932 = {"LD_PRELOAD=" VANTREL_NO_CP932_LIB,
+                                            // the stand-in comes before the sanitizer's runtime
+                                            "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+  const std::string ascii = "Metasequoia Document\nFormat Text Ver 1.0\nMaterial 1 {\n\t\"m\" col(1 1 1 1)\n}\n"
+                            "Object \"a\" {\n\tvertex 3 {\n\t\t0 0 0\n\t\t1 0 0\n\t\t0 1 0\n\t}\n"
+                            "\tface 1 {\n\t\t3 V(0 1 2) M(0)\n\t}\n}\nEof\n";
+  const struct {
+    const char* what;
+    std::string model;  // "" for the doll, a file in code page 932
+    std::vector<std::string> options;
+    std::string message;  // empty: written
+  } cases[] = {
+      {"a model in code page 932", "", {},
+       "/m.mqo, which is in code page 932: this system's iconv cannot convert code page 932 (CP932)"},
+      {"an ASCII model: the default comment is Japanese", ascii, {},
+       "/m.mqo, whose names are written in code page 932: this system's iconv cannot convert code page 932 (CP932)"},
+      {"an ASCII model with ASCII names and comments", ascii, {"--settings", "--comment"}, ""},
+  };
+  for (const auto& c : cases) {
+    TempDir dir{test::kSpacedJapanesePrefix};
+    if (c.model.empty()) std::filesystem::copy_file(kDoll, dir.file("m.mqo"));
+    else dir.write("m.mqo", c.model);
+    dir.write("m.xml", "<model><header><model-name>m</model-name></header></model>");
+    dir.write("m_ja.txt", "a comment");
+    dir.write("m_en.txt", "a comment");
+    std::vector<std::string> args = c.options;
+    args.push_back(dir.file("m.mqo").string());
+    args.push_back(dir.file("m.pmd").string());
+    const size_t before = dir.entryCount();
+    const CommandRun run = runConvert(dir, args, noCp932);
+    if (c.message.empty()) {
+      EXPECT_EQ(run.status, 0) << c.what << ": " << run.err;
+      EXPECT_EQ(run.err, "") << c.what;
+      EXPECT_EQ(test::readBytes(dir.file("m.pmd")).substr(7, 2), std::string("m\0", 2)) << c.what;
+      continue;
+    }
+    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
+    EXPECT_EQ(lineCount(run.err), 1u) << c.what << ": " << run.err;
+    EXPECT_EQ(dir.entryCount(), before) << c.what << ": nothing may be written";
   }
 }
 

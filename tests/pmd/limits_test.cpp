@@ -71,9 +71,12 @@ TEST(CheckPmdLimits, RefusesWhatTheFileCannotHold) {
        },
        ""},
       {"parent -2", [](PmdData& p) { p.bones[1].parent = -2; }, "bone 1 (arm) parent -2"},
-      {"type 255", [](PmdData& p) { p.bones[2].type = 255; }, ""},
-      {"type 256", [](PmdData& p) { p.bones[2].type = 256; },
-       "bone 2 (hand) type 256 does not fit in 8 bits (0 to 255)"},
+      {"type 0", [](PmdData& p) { p.bones[2].type = 0; }, ""},
+      {"type 9", [](PmdData& p) { p.bones[2].type = 9; }, ""},
+      {"type 10", [](PmdData& p) { p.bones[2].type = 10; },
+       "bone 2 (hand) type 10 is none of the PMD's bone types 0 to 9"},
+      {"type 256", [](PmdData& p) { p.bones[2].type = 256; }, "bone 2 (hand) type 256 is none of"},
+      {"type -1", [](PmdData& p) { p.bones[2].type = -1; }, "bone 2 (hand) type -1 is none of"},
       {"tail -1", [](PmdData& p) { p.bones[2].tail = -1; }, "tail -1"},
       {"percentage 70000", [](PmdData& p) { p.bones[2].ikParent = 70000; }, "70000 does not fit in 16 bits"},
       {"65536 IK chains", [](PmdData& p) { p.iks.resize(65536); }, "more than 65535 IK chains"},
@@ -86,10 +89,31 @@ TEST(CheckPmdLimits, RefusesWhatTheFileCannotHold) {
       {"frame bone 65536", [](PmdData& p) { p.frames[0].bones.push_back(65536); },
        "display frame 0 (f) bone 65536"},
       {"256 morphs", [](PmdData& p) { p.morphs.resize(256); }, "more than 255 morphs"},
+      {"rigid group 0 and 15",
+       [](PmdData& p) {
+         p.rigidBodies.resize(2);
+         p.rigidBodies[1].group = 15;
+         p.rigidBodies[0].group = 0;
+       },
+       ""},
+      {"rigid group 16", [](PmdData& p) { p.rigidBodies[0].group = 16; },
+       "rigid body 0 () group 16 is none of the collision groups 0 to 15"},
       {"rigid group 256", [](PmdData& p) { p.rigidBodies[0].group = 256; }, "rigid body 0 () group 256"},
+      {"rigid group -1", [](PmdData& p) { p.rigidBodies[0].group = -1; }, "rigid body 0 () group -1"},
       {"mask 0xFFFF", [](PmdData& p) { p.rigidBodies[0].mask = 0xFFFF; }, ""},
       {"mask 0x10000", [](PmdData& p) { p.rigidBodies[0].mask = 0x10000; }, "mask 65536"},
+      {"shape 2, calc 2",
+       [](PmdData& p) {
+         p.rigidBodies[0].shape = 2;
+         p.rigidBodies[0].mode = 2;
+       },
+       ""},
+      {"shape 3", [](PmdData& p) { p.rigidBodies[0].shape = 3; },
+       "rigid body 0 () shape 3 is none of 0 (sphere), 1 (box), 2 (capsule)"},
       {"shape -1", [](PmdData& p) { p.rigidBodies[0].shape = -1; }, "shape -1"},
+      {"calc 3", [](PmdData& p) { p.rigidBodies[0].mode = 3; },
+       "rigid body 0 () calc 3 is none of 0 (static), 1 (dynamic), 2 (dynamic aligned to its bone)"},
+      {"calc -1", [](PmdData& p) { p.rigidBodies[0].mode = -1; }, "calc -1"},
       {"calc 300", [](PmdData& p) { p.rigidBodies[0].mode = 300; }, "calc 300"},
   };
   expectEnglishReasons(cases);
@@ -133,13 +157,17 @@ TEST(CheckPmdLimits, SaysTheReasonInJapaneseToo) {
   const LimitCase cases[] = {
       {"104100 vertices", [](PmdData& p) { p.vertices.resize(104100); }, "頂点数がPMDの上限65536を超えています (104100)"},
       {"65536 bones", [](PmdData& p) { p.bones.resize(65536); }, "ボーン数がPMDの上限65535を超えています (65536)"},
-      {"type 256", [](PmdData& p) { p.bones[2].type = 256; }, "ボーン 2 (hand) の type 256 がPMDの範囲 0〜255 を超えています"},
+      {"type 10", [](PmdData& p) { p.bones[2].type = 10; }, "ボーン 2 (hand) の type 10 はPMDで使えない値です (0〜9)"},
+      {"rigid shape 3", [](PmdData& p) { p.rigidBodies[0].shape = 3; },
+       "剛体 0 () の shape 3 はPMDで使えない値です (0〜2)"},
       {"face entry beyond the vertices", [](PmdData& p) { p.indices[2] = 3; },
        "面の 2 番目の頂点番号 3 が頂点数 3 の範囲外です"},
       {"chain of 256", [](PmdData& p) { p.iks[0].children.assign(256, 1); },
        "IK 0 のボーン数がPMDの上限255を超えています (256)"},
-      {"rigid group 256", [](PmdData& p) { p.rigidBodies[0].group = 256; },
-       "剛体 0 () の group 256 がPMDの範囲 0〜255 を超えています"},
+      {"rigid group 16", [](PmdData& p) { p.rigidBodies[0].group = 16; },
+       "剛体 0 () の group 16 はPMDで使えない値です (0〜15)"},
+      {"mask 0x10000", [](PmdData& p) { p.rigidBodies[0].mask = 0x10000; },
+       "剛体 0 () の mask 65536 がPMDの範囲 0〜65535 を超えています"},
   };
   for (const LimitCase& c : cases) {
     PmdData pmd = smallModel();

@@ -9,6 +9,7 @@
 
 #include "convert/converted_model.h"
 #include "mqo/document.h"
+#include "platform/encoding.h"
 #include "pmd/export.h"
 #include "pmd/load_model.h"
 
@@ -140,5 +141,7 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     // the load and the export say so themselves; this is for whatever else runs out
     return fail("not enough memory");
+  } catch (const s3d::encoding::CodePage932Unavailable& e) {
+    return fail(e.what());  // likewise for what else needs code page 932
   }
 }
