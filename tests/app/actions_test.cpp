@@ -421,21 +421,21 @@ TEST_F(Actions, WhatTheDocumentLosesIsToldInJapanese) {
   const struct {
     const char* what;
     std::string model;
-    Array<String> popups;  // after "表示しました"
+    Array<String> popups;  // after "表示しました", each naming the file
   } cases[] = {
       {"no \"Eof\"", head + face,
-       {u"ファイルに \"Eof\" がありません (途切れている?)", u"読めた 1 個のオブジェクトだけを変換しました"}},
+       {u"ファイルに \"Eof\" がありません (途切れている?) (m.mqo)", u"読めた 1 個のオブジェクトだけを変換しました"}},
       {"only the header", "Metasequoia Document",
-       {u"ファイルに \"Eof\" がありません (途切れている?)", u"読めた 0 個のオブジェクトだけを変換しました",
-        u"モデルが空です (三角形がひとつもありません)"}},
+       {u"ファイルに \"Eof\" がありません (途切れている?) (m.mqo)", u"読めた 0 個のオブジェクトだけを変換しました",
+        u"モデルが空です (三角形がひとつもありません) (m.mqo)"}},
       {"ending on a BVertex line", head + face + "Object \"bin\" {\n\tBVertex 3 {",
-       {u"オブジェクト \"bin\" はバイナリ頂点 (BVertex) です", u"これ以降のオブジェクトは変換されません (変換したのは 1 個)"}},
+       {u"オブジェクト \"bin\" はバイナリ頂点 (BVertex) です (m.mqo)", u"これ以降のオブジェクトは変換されません (変換したのは 1 個)"}},
       {"a blank line among the vertices",
        head + "Object \"a\" {\n\tvertex 3 {\n\t\t0 0 0\n\n\t\t1 0 0\n\t\t0 1 0\n\t}\n\tface 1 {\n\t\t3 V(0 1 2) M(0)\n\t}\n}\nEof\n",
-       {u"行数が宣言と違う頂点・面のブロックが 1 個あります", u"最初: オブジェクト \"a\" の頂点 (宣言 3、4 行)"}},
+       {u"行数が宣言と違う頂点・面のブロックが 1 個あります (m.mqo)", u"最初: オブジェクト \"a\" の頂点 (宣言 3、4 行)"}},
       {"a vertex number out of range",
        head + "Object \"a\" {\n" + triangle + "\tface 2 {\n\t\t3 V(0 1 2) M(0)\n\t\t3 V(0 1 9) M(0)\n\t}\n}\nEof\n",
-       {u"範囲外の頂点番号を持つ面 1 個は変換されません", u"最初: オブジェクト \"a\" の面 1"}},
+       {u"範囲外の頂点番号を持つ面 1 個は変換されません (m.mqo)", u"最初: オブジェクト \"a\" の面 1"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
