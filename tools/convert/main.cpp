@@ -120,12 +120,13 @@ int convert(Arguments args) {
   vantrel::ConvertedModel model;
   const vantrel::LoadResult loaded = vantrel::loadConvertedModel(input, args.load, model);
   if (loaded.status != vantrel::LoadStatus::loaded) return fail(loaded.reason.english.toUTF8());
-  for (const vantrel::Notice& notice : loaded.warnings) warn(notice);
   if (const auto refused = vantrel::vertexLimitRefusal(model)) return fail(refused->english.toUTF8());
 
   const vantrel::PreparedExport prepared = vantrel::prepareExport(model, args.exportOptions);
   const vantrel::PmdWriteResult result = vantrel::writePmdFile(prepared, output);
   if (!result.written) return fail(result.reason.english.toUTF8());
+  // a failure is said in its one line; what a written file lost, after it is written
+  for (const vantrel::Notice& notice : loaded.warnings) warn(notice);
   for (const vantrel::Notice& notice : result.warnings) warn(notice);
   return 0;
 }
