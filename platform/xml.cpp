@@ -190,7 +190,14 @@ bool XMLReader::open(const String& path) {
   }
   // pugixml knows no Shift-JIS, so the text is decoded here and handed over as UTF-8
   const encoding::TextEncoding e = settingsEncoding(*file.bytes);
-  const std::u16string decoded = encoding::decode(*file.bytes, e);
+  std::u16string decoded;
+  try {
+    decoded = encoding::decode(*file.bytes, e);
+  } catch (const encoding::CodePage932Unavailable&) {
+    error_.kind = XMLError::Kind::decode;
+    error_.encoding = u"code page 932, which this system's iconv cannot convert";
+    return false;
+  }
   if (static_cast<size_t>(std::count(decoded.begin(), decoded.end(), u'\uFFFD')) >
       spelledReplacements(*file.bytes, e)) {
     error_.kind = XMLError::Kind::decode;

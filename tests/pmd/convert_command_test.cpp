@@ -390,12 +390,16 @@ TEST(VantrelConvert, WithoutCodePage932WhatNeedsItFails) {
       {"an ASCII model: the default comment is Japanese", ascii, {},
        "/m.mqo, whose names are written in code page 932: this system's iconv cannot convert code page 932 (CP932)"},
       {"an ASCII model with ASCII names and comments", ascii, {"--settings", "--comment"}, ""},
+      {"a settings file in code page 932", ascii, {"--settings"},
+       "/m.xml cannot be decoded as code page 932, which this system's iconv cannot convert"},
   };
   for (const auto& c : cases) {
     TempDir dir{test::kSpacedJapanesePrefix};
     if (c.model.empty()) std::filesystem::copy_file(kDoll, dir.file("m.mqo"));
     else dir.write("m.mqo", c.model);
-    dir.write("m.xml", "<model><header><model-name>m</model-name></header></model>");
+    dir.write("m.xml", c.message.find("m.xml") != std::string::npos
+                           ? test::readBytes(std::filesystem::path(kDoll).parent_path() / "doll.xml")
+                           : "<model><header><model-name>m</model-name></header></model>");
     dir.write("m_ja.txt", "a comment");
     dir.write("m_en.txt", "a comment");
     std::vector<std::string> args = c.options;
