@@ -605,7 +605,7 @@ TEST_F(Actions, SideFileProblems) {
   app.frame();
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(app.backend.dialogCalls().size(), dialogs) << "no save dialog";
-  EXPECT_EQ(popups(), (Array<String>{u"表示しました", u"出力しました", u"失敗しました", u"設定ファイルを読めません (人形.xml)"}));
+  EXPECT_EQ(popups(), (Array<String>{u"表示しました", u"出力しました", u"失敗しました", u"設定ファイル (人形.xml): 3 行目が XML として正しくありません"}));
   EXPECT_FALSE(std::filesystem::exists(folder.path / "broken.pmd"));
   EXPECT_EQ(err, "vantrel: settings file " + folder.path.string() +
                      "//人形.xml is not well-formed: Start-end tags mismatch at line 3\n");
