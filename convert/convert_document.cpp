@@ -51,14 +51,51 @@ String textureImagePath(const String& textureFolder, const String& name) {
 }
 
 s3d::DynamicTexture loadMaterialTexture(const MqoMaterial& material, const String& textureFolder) {
-  if (material.tex) {
-    const s3d::Image image(textureImagePath(textureFolder, *material.tex));
-    if (!image.isEmpty()) {
-      s3d::DynamicTexture texture(image);
-      if (!texture.isEmpty()) return texture;
+  TexturesLeftOut left;
+  return loadMaterialTextures({material}, textureFolder, ConversionUse::preview, left).front();
+}
+
+Array<s3d::DynamicTexture> loadMaterialTextures(const Array<MqoMaterial>& materials, const String& textureFolder,
+                                                ConversionUse use, TexturesLeftOut& left) {
+  const s3d::DynamicTexture plain = plainTexture();
+  // by the name as written, then by the file it stands for, so that names differing only in
+  // letter case or separator still decode their file once
+  std::unordered_map<std::u16string, s3d::DynamicTexture> byName;
+  std::unordered_map<std::u16string, s3d::DynamicTexture> byFile;
+  Array<s3d::DynamicTexture> textures;
+  textures.reserve(materials.size());
+  for (const MqoMaterial& material : materials) {
+    if (!material.tex || material.tex->empty()) {
+      textures.push_back(plain);
+      continue;
     }
+    const String& name = *material.tex;
+    if (const auto seen = byName.find(name); seen != byName.end()) {
+      textures.push_back(seen->second);
+      continue;
+    }
+    const String path = textureImagePath(textureFolder, name);
+    s3d::DynamicTexture texture = plain;
+    if (!s3d::FileSystem::IsRegularFile(path)) {
+      left.missing.push_back(name);
+    } else if (use == ConversionUse::preview) {
+      if (const auto decoded = byFile.find(path); decoded != byFile.end()) {
+        texture = decoded->second;
+      } else {
+        Optional<s3d::Point> tooLarge;
+        const s3d::DynamicTexture image(s3d::Image(path, s3d::MaxTextureSide(), tooLarge));
+        if (tooLarge) {
+          if (left.tooLarge.empty()) left.firstTooLargeSize = *tooLarge;
+          left.tooLarge.push_back(name);
+        }
+        if (!image.isEmpty()) texture = image;
+        byFile.emplace(path, texture);
+      }
+    }
+    byName.emplace(name, texture);
+    textures.push_back(texture);
   }
-  return plainTexture();
+  return textures;
 }
 
 s3d::DynamicTexture plainTexture() { return s3d::DynamicTexture(32, 32, s3d::Color(255, 255, 255, 255)); }
@@ -71,13 +108,9 @@ bool ConvertedModel::convertDocument(const MqoDocument& document, double scale, 
   const String textureFolder = s3d::FileSystem::ParentPath(path);
 
   materials.reserve(document.materials.size());
-  textures.reserve(document.materials.size());
+  for (const MqoMaterial& material : document.materials) materials.push_back(makeModelMaterial(material));
+  textures = loadMaterialTextures(document.materials, textureFolder, use, texturesLeftOut);
   const bool exportOnly = use == ConversionUse::exportOnly;
-  const s3d::DynamicTexture plain = exportOnly ? plainTexture() : s3d::DynamicTexture();
-  for (const MqoMaterial& material : document.materials) {
-    materials.push_back(makeModelMaterial(material));
-    textures.push_back(exportOnly ? plain : loadMaterialTexture(material, textureFolder));
-  }
 
   // the last part seen at each depth: the parent of the next part one level deeper
   std::unordered_map<int32, int32> lastAtDepth;

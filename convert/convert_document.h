@@ -29,4 +29,10 @@ s3d::DynamicTexture plainTexture();
 // cannot be read.
 s3d::DynamicTexture loadMaterialTexture(const MqoMaterial& material, const String& textureFolder);
 
+// The materials' textures: each image file decoded once however many materials name it, or,
+// for export alone, only whether it is there (no image is opened); what could not be used
+// is told in left.
+Array<s3d::DynamicTexture> loadMaterialTextures(const Array<MqoMaterial>& materials, const String& textureFolder,
+                                                ConversionUse use, TexturesLeftOut& left);
+
 }  // namespace vantrel

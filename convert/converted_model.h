@@ -69,9 +69,17 @@ struct alignas(16) ModelPart : ModelNode {
 // conversion for export alone decodes no image and makes no drawable mesh.
 enum class ConversionUse { preview, exportOnly };
 
+// Texture names whose image the conversion could not use, each name once, in material order.
+struct TexturesLeftOut {
+  Array<String> missing;           // no regular file where the image is looked for
+  Array<String> tooLarge;          // wider or taller than s3d::MaxTextureSide(): not decoded
+  s3d::Point firstTooLargeSize;    // of tooLarge's first image
+};
+
 struct ConvertedModel {
   Array<ModelMaterial> materials;
   Array<s3d::DynamicTexture> textures;  // one per material
+  TexturesLeftOut texturesLeftOut;      // drawn plain white
   Array<s3d::DynamicMesh> meshes;       // one per part; empty ones for export alone
   Array<ModelPart> parts;
   ModelPart root;
@@ -80,6 +88,7 @@ struct ConvertedModel {
   void clear() {
     materials.clear();
     textures.clear();
+    texturesLeftOut = TexturesLeftOut();
     meshes.clear();
     parts.clear();
     root = ModelPart();

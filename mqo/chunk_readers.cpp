@@ -6,7 +6,6 @@
 #include "mqo/line_parsers.h"
 #include "mqo/parsed_list.h"
 #include "mqo/reader.h"
-#include "platform/memory.h"
 #include "platform/parse.h"
 
 namespace vantrel {
@@ -42,30 +41,14 @@ bool readLightBlock(MqoScene& scene, s3d::TextReader& reader, TextView& line) {
   return false;
 }
 
-// A block's count is only a hint: its list is reserved for at most kHintCap more elements,
-// in one allocation a growing list would otherwise copy into ever larger ones (leaving the
-// outgrown copies behind in the heap), and what the block did not fill is given back.
-constexpr std::size_t kHintCap = std::size_t{1} << 21;
-
-template <class List>
-std::size_t reserveFromCount(List& list, TextView count) {
-  const int32 hint = s3d::ParseInt(count);
-  if (hint <= 0) return 0;
-  const std::size_t wanted = list.size() + std::min(static_cast<std::size_t>(hint), kHintCap);
-  s3d::ReserveLargeExactly(list, wanted);  // its pages are populated to the end
-  return wanted;
-}
-
-template <class List>
-void giveBackUnused(List& list, std::size_t reserved) {
-  if (reserved > 0 && list.size() < reserved / 2) list.shrink_to_fit();
-}
-
 // The count on a block's opening line ("vertex 8 {"), when it has one.
 Optional<int32> blockCount(std::size_t tokens, TextView second) {
   if (tokens < 2 || second.empty() || second[0] < u'0' || second[0] > u'9') return s3d::none;
   return s3d::ParseInt(second);
 }
+
+// A count as the room a list block claims (none for a negative one).
+std::size_t claimed(Optional<int32> given) { return given ? static_cast<std::size_t>(std::max<int32>(0, *given)) : 0; }
 
 void noteBlockCount(BlockCountMismatches& counts, const MqoObject& object, bool faces, Optional<int32> given,
                     std::size_t lines) {
@@ -156,18 +139,12 @@ ObjectChunkEnd readObjectChunk(MqoObject& object, s3d::TextReader reader, BlockC
     } else if (key == u"vertex") {
       const Optional<int32> given = blockCount(count, t[1]);
       const std::size_t before = object.vertices.size();
-      const std::size_t reserved = count >= 2 ? reserveFromCount(object.vertices, t[1]) : 0;
-      const bool closed = readParsedList(reader, object.vertices, parseVec3Trimmed);
-      if (!closed) return ObjectChunkEnd::endOfInput;
-      giveBackUnused(object.vertices, reserved);
+      if (!readParsedList(reader, object.vertices, parseVec3Trimmed, claimed(given))) return ObjectChunkEnd::endOfInput;
       noteBlockCount(counts, object, false, given, object.vertices.size() - before);
     } else if (key == u"face") {
       const Optional<int32> given = blockCount(count, t[1]);
       const std::size_t before = object.faces.size();
-      const std::size_t reserved = count >= 2 ? reserveFromCount(object.faces, t[1]) : 0;
-      const bool closed = readParsedList(reader, object.faces, parseFaceTrimmed);
-      if (!closed) return ObjectChunkEnd::endOfInput;
-      giveBackUnused(object.faces, reserved);
+      if (!readParsedList(reader, object.faces, parseFaceTrimmed, claimed(given))) return ObjectChunkEnd::endOfInput;
       noteBlockCount(counts, object, true, given, object.faces.size() - before);
     } else if (key == u"vertexattr" || holds(trimmed, u'{')) {
       if (skipBlockOpenedBy(line, reader)) return ObjectChunkEnd::endOfInput;

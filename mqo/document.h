@@ -1,6 +1,8 @@
 // The in-memory form of one Metasequoia text document (MQO).
 #pragma once
 
+#include <cstdint>
+
 #include "mqo/lazy_array.h"
 #include "mqo/small_array.h"
 #include "platform/math.h"
@@ -128,6 +130,10 @@ struct MqoDocument {
   Optional<String> binaryVerticesObject;  // the object whose "BVertex" chunk ended the reading
   bool endedWithoutEof = false;           // the input ended between chunks, no "Eof" line met
   BlockCountMismatches blockCounts;
+  // Set by the caller: an object beyond this many ends the reading, objectsBeyondLimit set
+  // (the command cannot write more bones than a PMD file holds, one per object).
+  size_t objectLimit = SIZE_MAX;
+  bool objectsBeyondLimit = false;
 
   MqoDocument() = default;
   MqoDocument(const MqoDocument&) = delete;
@@ -144,6 +150,7 @@ struct MqoDocument {
     binaryVerticesObject.reset();
     endedWithoutEof = false;
     blockCounts = BlockCountMismatches();
+    objectsBeyondLimit = false;
   }
 };
 

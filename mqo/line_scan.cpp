@@ -31,13 +31,6 @@ std::size_t lineFeedsIn(const Char* units, std::size_t n) {
 std::size_t countLineFeeds(TextView text) { return lineFeedsIn(text.data(), text.size()); }
 std::size_t countLineFeeds(std::string_view bytes) { return lineFeedsIn(bytes.data(), bytes.size()); }
 
-TextView widenedAscii(std::string_view bytes) {
-  thread_local std::u16string units;
-  if (units.size() < bytes.size()) units.resize(bytes.size());
-  s3d::encoding::widenAscii(bytes, units.data());
-  return TextView(units.data(), bytes.size());
-}
-
 TextView trimView(TextView line) {
   std::size_t b = 0;
   std::size_t e = line.size();

@@ -65,9 +65,6 @@ inline std::size_t findAscii(TextView text, char16_t c, std::size_t from = 0) {
 std::size_t countLineFeeds(TextView text);
 std::size_t countLineFeeds(std::string_view bytes);
 
-// The units of ASCII bytes, in a buffer of the calling thread that its next call reuses.
-TextView widenedAscii(std::string_view bytes);
-
 inline bool holds(TextView text, char16_t c) { return findAscii(text, c) != TextView::npos; }
 inline bool holds(TextView text, TextView part) { return text.find(part) != TextView::npos; }
 inline bool beginsWith(TextView text, TextView prefix) { return text.substr(0, prefix.size()) == prefix; }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,14 +51,27 @@ class ParsedListAppender {
     finish();
     pendingFrom_ = old;
     Element* const elements = list_.data();
-    const auto parseInto = [this, elements, pieces](std::size_t k) {
-      parseLines(pieces[k].text, elements + pieces[k].first);
+    char16_t* const widened = widenedRoom(text);
+    const auto parseInto = [this, elements, pieces, widened, text](std::size_t k) {
+      const auto at = static_cast<std::size_t>(pieces[k].text.data() - text.data());
+      parseLines(pieces[k].text, elements + pieces[k].first, widened, at);
     };
     if (pieces.size() == 1) {
       cutBackOnFailure([&] { parseInto(0); });  // too little to hand out
     } else {
       background_.start(pieces.size(), parseInto);
     }
+  }
+
+  // Room for claimed more elements (at most kClaimCap) before the first lines are appended.
+  void reserveClaimed(s3d::uint64 claimed) {
+    claimedEnd_ = list_.size() + static_cast<std::size_t>(std::min<s3d::uint64>(claimed, kClaimCap));
+    s3d::ReserveLargeExactly(list_, claimedEnd_);
+  }
+
+  // The room reserveClaimed made, given back when the block filled less than half of it.
+  void giveBackUnclaimed() {
+    if (claimedEnd_ > 0 && list_.size() < claimedEnd_ / 2) list_.shrink_to_fit();
   }
 
   // Waits for the lines handed out; after a failure the list ends before the lines that
@@ -74,10 +88,10 @@ class ParsedListAppender {
     std::size_t first;  // index of its first element in the list
     std::size_t lines;
   };
+  // the most elements a claimed count reserves room for
+  static constexpr std::size_t kClaimCap = std::size_t{1} << 21;
   // fewer units than this are parsed faster than they are handed out
   static constexpr std::size_t kUnitsPerPiece = std::size_t{16} << 10;
-  // fresh memory gets its pages in steps of this many bytes, all cores faulting them at once
-  static constexpr std::size_t kPopulateBytes = std::size_t{32} << 20;
 
   // Pieces of whole lines, each about kUnitsPerPiece units or more.
   template <class Char>
@@ -102,7 +116,7 @@ class ParsedListAppender {
     return pieces;
   }
 
-  void parseLines(TextView piece, Element* out) const {
+  void parseLines(TextView piece, Element* out, char16_t* = nullptr, std::size_t = 0) const {
     for (std::size_t pos = 0; pos < piece.size();) {
       std::size_t end = findAscii(piece, u'\n', pos);
       if (end == TextView::npos) end = piece.size();
@@ -110,7 +124,23 @@ class ParsedListAppender {
       pos = end + 1;
     }
   }
-  void parseLines(std::string_view piece, Element* out) const { parseLines(widenedAscii(piece), out); }
+  void parseLines(std::string_view piece, Element* out, char16_t* widened, std::size_t at) const {
+    s3d::encoding::widenAscii(piece, widened + at);
+    parseLines(TextView(widened + at, piece.size()), out);
+  }
+
+  // Where each piece of ASCII bytes is widened, at its own place: one buffer of the
+  // appender's, not one per thread (a thread_local with a destructor, first touched on a pool
+  // thread when memory is short, makes the C library abort instead of throwing). Units need none.
+  char16_t* widenedRoom(TextView) { return nullptr; }
+  char16_t* widenedRoom(std::string_view bytes) {
+    if (bytes.size() > widenedSize_) {
+      widened_.reset();
+      widened_ = std::make_unique_for_overwrite<char16_t[]>(bytes.size());
+      widenedSize_ = bytes.size();
+    }
+    return widened_.get();
+  }
 
   // Runs work, the list cut back to before the pending lines when it fails.
   template <class Work>
@@ -125,33 +155,40 @@ class ParsedListAppender {
 
   bool populated(std::size_t end) const { return list_.data() == populatedData_ && end <= populatedEnd_; }
 
-  // Pages for the elements up to end (within the reserved room), and a step beyond, before
-  // the one thread that constructs the elements touches them.
+  // Pages for the elements up to end before the one thread that constructs the elements
+  // touches them; never ahead of the lines at hand, which a claimed count may far outrun.
   void populateFor(std::size_t end) {
     if (list_.data() != populatedData_) {
       populatedData_ = list_.data();
       populatedEnd_ = list_.size();  // the elements moved into a new block were touched by the move
     }
-    const std::size_t target =
-        std::min(list_.capacity(), std::max(end, populatedEnd_ + kPopulateBytes / sizeof(Element)));
-    s3d::PopulatePages(list_.data() + populatedEnd_, (target - populatedEnd_) * sizeof(Element));
-    populatedEnd_ = target;
+    s3d::PopulatePages(list_.data() + populatedEnd_, (end - populatedEnd_) * sizeof(Element));
+    populatedEnd_ = end;
   }
 
   List& list_;
   Parse parse_;
   s3d::BackgroundRun background_;
   std::size_t pendingFrom_ = 0;
+  std::size_t claimedEnd_ = 0;
+  std::unique_ptr<char16_t[]> widened_;
+  std::size_t widenedSize_ = 0;
   const Element* populatedData_ = nullptr;
   std::size_t populatedEnd_ = 0;
 };
 
 // The lines of text before the first one holding "}" appended, and the reading moved past
-// that line; true when there was such a line, false when all of text was taken.
+// that line; true when there was such a line, false when all of text was taken. A block that
+// goes on past text first gets room for what its opening line claims (at most kClaimCap
+// elements, and no more than the rest of the file can hold: a line is two bytes or more), in
+// one allocation a growing list would otherwise copy into ever larger ones; one that closes
+// in text needs no guess.
 template <class Appender, class Char>
-bool appendUpToClosingLine(Appender& appender, s3d::TextReader& reader, std::basic_string_view<Char> text) {
+bool appendUpToClosingLine(Appender& appender, s3d::TextReader& reader, std::basic_string_view<Char> text,
+                           std::size_t claimed) {
   const std::size_t close = findUnit(text, Char('}'));
   if (close == std::basic_string_view<Char>::npos) {
+    if (claimed > 0) appender.reserveClaimed(std::min<s3d::uint64>(claimed, reader.unitsLeft() / 2));
     appender.appendLines(text);
     reader.skipDecoded(text.size());
     return false;
@@ -166,23 +203,26 @@ bool appendUpToClosingLine(Appender& appender, s3d::TextReader& reader, std::bas
 }
 
 // After a list block's opening line: each line up to the first holding "}", trimmed and
-// parsed into an element appended to list. True when that line came, false when the input
-// ended first.
+// parsed into an element appended to list; claimed is the count its opening line gives (0 for
+// none). True when that line came, false when the input ended first.
 template <class List, class Parse>
-bool readParsedList(s3d::TextReader& reader, List& list, Parse parse) {
+bool readParsedList(s3d::TextReader& reader, List& list, Parse parse, std::size_t claimed = 0) {
   ParsedListAppender<List, Parse> appender(list, parse);
-  for (;;) {
+  for (;; claimed = 0) {
     std::string_view bytes;
     TextView units;
     bool closed = false;
     if (reader.peekAscii(bytes)) {
-      closed = appendUpToClosingLine(appender, reader, bytes);
+      closed = appendUpToClosingLine(appender, reader, bytes, claimed);
     } else if (reader.peekDecoded(units)) {
-      closed = appendUpToClosingLine(appender, reader, units);
+      closed = appendUpToClosingLine(appender, reader, units, claimed);
     } else {
       break;
     }
-    if (closed) return true;
+    if (closed) {
+      appender.giveBackUnclaimed();
+      return true;
+    }
   }
   appender.finish();
   return false;

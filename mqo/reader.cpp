@@ -89,6 +89,10 @@ bool readTopLevelLine(MqoDocument& document, s3d::TextReader& reader, TextView& 
   if (beginsWith(l, u"Material ")) return readMaterialChunk(document, reader, line);
   if (beginsWith(l, u"MaterialEx")) return readMaterialExChunk(document, reader);
   if (beginsWith(l, u"Object")) {
+    if (document.objects.size() >= document.objectLimit) {
+      document.objectsBeyondLimit = true;
+      return true;
+    }
     MqoObject object;
     if (const Optional<TextView> name = firstQuoted(l)) object.name = String(*name);
     switch (readObjectChunk(object, reader, document.blockCounts)) {
@@ -117,7 +121,7 @@ bool readMqoDocument(MqoDocument& document, s3d::TextReader reader) {
       if (beginsWith(line, u"Eof")) break;
       if (readTopLevelLine(document, reader, line)) {
         // every chunk but an object's stops early only at the end of the input
-        if (!document.binaryVerticesObject) document.endedInsideChunk = true;
+        if (!document.binaryVerticesObject && !document.objectsBeyondLimit) document.endedInsideChunk = true;
         break;
       }
     }
@@ -127,6 +131,8 @@ bool readMqoDocument(MqoDocument& document, s3d::TextReader reader) {
     throw;  // running out of memory says nothing about the file: the caller tells it apart
   } catch (const s3d::encoding::CodePage932Unavailable&) {
     throw;  // nor does a system that cannot decode it
+  } catch (const s3d::LineTooLong&) {
+    throw;  // nor does a line too long to hold
   } catch (...) {
     return false;
   }

@@ -25,32 +25,24 @@ int laxTrailCount(unsigned char c) {
   return -1;
 }
 
-// glibc iconv descriptors are not thread safe; one pair per thread, opened on first use.
-class Converter {
- public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~Converter() {
-    if (valid()) iconv_close(cd_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-  bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-  iconv_t get() const { return cd_; }
-
- private:
-  iconv_t cd_;
-};
-
 constexpr const char* kNativeUTF16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 
+// glibc iconv descriptors are not thread safe: one pair per thread, opened on first use and
+// kept for the thread's life. No destructor: a thread_local with one, first touched when
+// memory is short, makes the C library abort instead of failing like any other allocation.
+iconv_t openConverter(const char* to, const char* from) {
+  const iconv_t cd = iconv_open(to, from);
+  return cd == reinterpret_cast<iconv_t>(-1) ? nullptr : cd;
+}
+
 iconv_t fromCP932() {
-  thread_local Converter c(kNativeUTF16, "CP932");
-  return c.valid() ? c.get() : nullptr;
+  thread_local const iconv_t cd = openConverter(kNativeUTF16, "CP932");
+  return cd;
 }
 
 iconv_t toCP932() {
-  thread_local Converter c("CP932", kNativeUTF16);
-  return c.valid() ? c.get() : nullptr;
+  thread_local const iconv_t cd = openConverter("CP932", kNativeUTF16);
+  return cd;
 }
 
 // Decodes a non-ASCII run of code page 932 bytes with iconv; a byte iconv refuses (a lead

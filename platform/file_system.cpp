@@ -156,6 +156,12 @@ Optional<String> Resolve(const String& path) {
 
 bool Exists(const String& path) { return Resolve(path).has_value(); }
 
+bool IsRegularFile(const String& path) {
+  const Optional<String> found = Resolve(path);
+  struct stat st {};
+  return found && ::stat(found->toNative().c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 namespace {
 
 // The absolute path with its longest existing folder part written as the system resolves it

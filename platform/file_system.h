@@ -19,6 +19,9 @@ String BaseName(const String& path);
 String FileName(const String& path);
 // True when a file or folder of that name exists (exactly, or by the case-insensitive match).
 bool Exists(const String& path);
+// True when path names a regular file (found as Resolve finds it, its links followed); the
+// file is not opened.
+bool IsRegularFile(const String& path);
 // The existing path that path names (exact first, then case-insensitive); empty when none.
 Optional<String> Resolve(const String& path);
 // True when writing to written (named exactly, its links followed) would replace the file that

@@ -11,16 +11,26 @@ namespace s3d {
 
 static_assert(kMaxImageFileBytes <= static_cast<uint64>(std::numeric_limits<int>::max()), "stb_image takes an int size");
 
-// stb_image picks the decoder by the bytes, not by the file's extension.
 Image::Image(const String& path) {
+  Optional<Point> tooLarge;
+  *this = Image(path, std::numeric_limits<int32>::max(), tooLarge);
+}
+
+// stb_image picks the decoder by the bytes, not by the file's extension.
+Image::Image(const String& path, int32 maxSide, Optional<Point>& tooLarge) {
+  tooLarge.reset();
   const FileSystem::FileBytes file = FileSystem::ReadFile(path, kMaxImageFileBytes);
   const Optional<std::string>& bytes = file.bytes;
   if (!bytes || bytes->empty()) return;
+  const auto* encoded = reinterpret_cast<const stbi_uc*>(bytes->data());
+  const int size = static_cast<int>(bytes->size());
   int w = 0, h = 0, channels = 0;
-  std::unique_ptr<stbi_uc, void (*)(void*)> data(
-      stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes->data()), static_cast<int>(bytes->size()), &w, &h,
-                            &channels, 4),
-      &stbi_image_free);
+  if (stbi_info_from_memory(encoded, size, &w, &h, &channels) != 0 && (w > maxSide || h > maxSide)) {
+    tooLarge = Point{w, h};
+    return;
+  }
+  std::unique_ptr<stbi_uc, void (*)(void*)> data(stbi_load_from_memory(encoded, size, &w, &h, &channels, 4),
+                                                 &stbi_image_free);
   if (!data || w <= 0 || h <= 0) return;
   const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
   pixels_.resize(count);

@@ -17,6 +17,9 @@ class Image {
   // The path is resolved like FileSystem::Exists (either separator, case-insensitive fallback);
   // only a regular file of at most kMaxImageFileBytes is read.
   explicit Image(const String& path);
+  // Like Image(path), but an image wider or taller than maxSide, as its header says, is not
+  // decoded: its size is given in tooLarge instead (a small file can hold gigabytes of pixels).
+  Image(const String& path, int32 maxSide, Optional<Point>& tooLarge);
   Image(int32 width, int32 height, Color fill);
 
   bool isEmpty() const { return pixels_.empty(); }

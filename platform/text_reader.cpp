@@ -37,6 +37,8 @@ struct TextReader::State {
   bool rawEnd = false;      // the file has been read to its end
   uint64 unread = 0;        // of the file's size at its opening
   std::string raw;          // bytes read but not decoded yet
+  size_t searched = 0;      // bytes of raw searched for a line end already
+  size_t lineEnd = 0;       // bytes of raw up to its last line end among those searched, or 0
   std::u16string text;      // the decoded chunk
   std::u16string previous;  // the chunk before it, kept for views still looking at it
   // A chunk of plain ASCII is kept as its bytes, one per unit, and widened into text only
@@ -79,20 +81,32 @@ struct TextReader::State {
     return true;
   }
 
-  // Bytes of raw up to and including its last line end, or 0 when it holds none.
-  size_t cutPoint() const {
+  // Bytes of raw up to and including its last line end, or 0 when it holds none. Only the
+  // bytes appended since the last call are searched: a long line costs one pass, not one
+  // per read.
+  size_t cutPoint() {
     using encoding::TextEncoding;
-    if (enc == TextEncoding::UTF16LE || enc == TextEncoding::UTF16BE) {
+    const bool utf16 = enc == TextEncoding::UTF16LE || enc == TextEncoding::UTF16BE;
+    const size_t from = searched;
+    searched = utf16 ? raw.size() / 2 * 2 : raw.size();  // an odd byte waits for its pair
+    if (utf16) {
       const bool le = enc == TextEncoding::UTF16LE;
-      for (size_t i = raw.size() / 2; i > 0; --i) {
-        const size_t at = (i - 1) * 2;
+      for (size_t at = searched; at > from;) {
+        at -= 2;
         const char a = raw[at], b = raw[at + 1];
-        if (le ? (a == '\n' && b == '\0') : (a == '\0' && b == '\n')) return at + 2;
+        if (le ? (a == '\n' && b == '\0') : (a == '\0' && b == '\n')) return lineEnd = at + 2;
       }
-      return 0;
+      return lineEnd;
     }
-    const void* p = raw.empty() ? nullptr : memrchr(raw.data(), '\n', raw.size());
-    return p == nullptr ? 0 : static_cast<size_t>(static_cast<const char*>(p) - raw.data()) + 1;
+    const void* p = searched == from ? nullptr : memrchr(raw.data() + from, '\n', searched - from);
+    if (p != nullptr) lineEnd = static_cast<size_t>(static_cast<const char*>(p) - raw.data()) + 1;
+    return lineEnd;
+  }
+
+  // raw lost its first bytes (or all of them): nothing of it is searched.
+  void rawChanged() {
+    searched = 0;
+    lineEnd = 0;
   }
 
   // The encoding, from the lax UTF-8 scan of the bytes not decoded yet: those decoded
@@ -141,6 +155,7 @@ struct TextReader::State {
     for (;;) {
       size_t cut = cutPoint();
       if (cut == 0) {
+        if (raw.size() > kMaxLineBytes) throw LineTooLong();
         if (readMore(kChunkBytes)) continue;
         cut = raw.size();  // the end of the file: the rest is the last line
       } else if (!rawEnd && raw.size() < kChunkBytes && readMore(kChunkBytes - raw.size())) {
@@ -155,6 +170,7 @@ struct TextReader::State {
         std::swap(raw, ascii);
         raw.assign(ascii, cut);
         ascii.resize(cut);
+        rawChanged();
         isAscii = true;
         widened = false;
         units = cut;
@@ -164,6 +180,7 @@ struct TextReader::State {
       encoding::appendDecoded(text, bytes, enc);
       units = text.size();
       raw.erase(0, cut);
+      rawChanged();
       if (units > 0) return true;
     }
   }
@@ -184,6 +201,7 @@ bool TextReader::open(const String& path) {
   state->enc = fromBom;
   state->decided = bom;
   if (bom) state->raw.erase(0, std::min(encoding::bomLength(fromBom), state->raw.size()));
+  state->rawChanged();
   state->isOpen = true;
   state_ = std::move(state);
   return true;
@@ -198,6 +216,7 @@ void TextReader::close() {
   state_->isOpen = false;
   state_->rawEnd = true;
   state_->raw.clear();
+  state_->rawChanged();
   state_->dropChunk();
   state_->previous.clear();
   state_->previousAscii.clear();
@@ -239,6 +258,12 @@ void TextReader::skipDecoded(size_t units) {
   if (state_) state_->cursor = std::min(state_->units, state_->cursor + units);
 }
 
+uint64 TextReader::unitsLeft() const {
+  if (!state_) return 0;
+  const State& s = *state_;
+  return s.unread + s.raw.size() + (s.units - s.cursor);
+}
+
 bool TextReader::readLine(String& line) {
   std::u16string_view view;
   if (!readLine(view)) return false;
@@ -261,6 +286,7 @@ String TextReader::readAll() {
   s.decide();
   encoding::appendDecoded(rest, s.raw, s.enc);
   s.raw.clear();
+  s.rawChanged();
   s.dropChunk();
   return encoding::withLineFeeds(rest);
 }

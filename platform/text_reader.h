@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <stdexcept>
 #include <string_view>
 
 #include "platform/encoding.h"
@@ -16,11 +17,19 @@
 
 namespace s3d {
 
+// Thrown by a read that meets a line of more than TextReader::kMaxLineBytes: no text file this
+// program reads comes near it, and holding the line would take gigabytes.
+struct LineTooLong : std::length_error {
+  LineTooLong() : std::length_error("a line is longer than 256 MB") {}
+};
+
 class TextReader {
  public:
   // Bytes read from the file per chunk: large enough that the lines of one chunk are worth
   // sharing out among threads.
   static constexpr size_t kChunkBytes = size_t{1} << 19;
+  // The longest line read (a face of a million corners is about 30 MB).
+  static constexpr size_t kMaxLineBytes = size_t{256} << 20;
 
   TextReader() = default;
   explicit TextReader(const String& path) { open(path); }
@@ -50,6 +59,8 @@ class TextReader {
   bool peekAscii(std::string_view& bytes);
   // Moves the reading position on by units code units of that text.
   void skipDecoded(size_t units);
+  // At most this many code units are left to read (each comes from a byte of the file or more).
+  uint64 unitsLeft() const;
   // The rest of the text with every line break as a single LF, without the BOM.
   String readAll();
 

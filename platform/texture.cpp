@@ -1,6 +1,19 @@
 #include "platform/texture.h"
 
+#include <algorithm>
+#include <atomic>
+
 namespace s3d {
+
+namespace {
+std::atomic<int32> maxTextureSide{kMaxTextureSide};
+}  // namespace
+
+int32 MaxTextureSide() { return maxTextureSide.load(std::memory_order_relaxed); }
+
+void LimitTextureSide(int32 side) {
+  if (side > 0) maxTextureSide.store(std::min(side, kMaxTextureSide), std::memory_order_relaxed);
+}
 
 DynamicTexture::DynamicTexture(const Image& image) {
   if (image.isEmpty()) return;

@@ -8,6 +8,14 @@
 
 namespace s3d {
 
+// The widest and tallest texture image decoded: a larger one (a 16,000-pixel square takes a
+// gigabyte) is left out, and so is one beyond what the graphics card draws.
+constexpr int32 kMaxTextureSide = 8192;
+// kMaxTextureSide, or the card's limit when the renderer has told a smaller one.
+int32 MaxTextureSide();
+// The renderer's call once it knows its card's largest texture.
+void LimitTextureSide(int32 side);
+
 struct TextureResource {
   Image image;
   // Renderer-side resource, created on first draw and released with the last handle.

@@ -6,6 +6,9 @@
 
 namespace vantrel {
 
+// A bone's number is 16 bits in the file.
+constexpr size_t kMaxPmdBones = 65535;
+
 // Empty when every count and every value fits its field of the file; otherwise the first
 // value that does not, naming the limit, in English and in Japanese.
 Optional<Notice> checkPmdLimits(const PmdData& pmd);

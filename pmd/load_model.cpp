@@ -9,6 +9,7 @@
 #include "platform/file_system.h"
 #include "platform/parse.h"
 #include "platform/text_reader.h"
+#include "platform/texture.h"
 
 namespace vantrel {
 namespace {
@@ -33,6 +34,26 @@ Notice blockCountMismatches(const BlockCountMismatches& blocks) {
           u"行数が宣言と違う頂点・面のブロックが " + count + u" 個あります\n最初: オブジェクト " +
               popupQuote(blocks.object) + u" の" + (blocks.faces ? u"面" : u"頂点") + u" (宣言 " + given + u"、" +
               lines + u" 行)"};
+}
+
+// "texture files not found: 2 (first: "a.bmp")"; the textures are drawn plain white.
+void textureWarnings(const TexturesLeftOut& left, Array<Notice>& warnings) {
+  if (!left.missing.empty()) {
+    const String count = decimal(left.missing.size());
+    warnings.push_back({u"texture files not found: " + count + u" (first: " + quoted(left.missing.front()) + u")",
+                        u"テクスチャファイル " + count + u" 個が見つかりません\n最初: " +
+                            popupQuote(left.missing.front())});
+  }
+  if (!left.tooLarge.empty()) {
+    const String count = decimal(left.tooLarge.size());
+    const String side = decimal(static_cast<s3d::int64>(s3d::MaxTextureSide()));
+    const String size = decimal(static_cast<s3d::int64>(left.firstTooLargeSize.x)) + u" x " +
+                        decimal(static_cast<s3d::int64>(left.firstTooLargeSize.y));
+    warnings.push_back({u"textures larger than " + side + u" x " + side + u" pixels drawn white: " + count +
+                            u" (first: " + quoted(left.tooLarge.front()) + u", " + size + u")",
+                        u"テクスチャ " + count + u" 個が " + side + u"×" + side + u" ピクセルを超えるため白で表示します\n最初: " +
+                            popupQuote(left.tooLarge.front()) + u" (" + size + u")"});
+  }
 }
 
 // What the conversion's rules leave out of this document, one notice per kind.
@@ -72,6 +93,7 @@ Array<Notice> loadWarnings(const MqoDocument& document, const ConvertedModel& mo
   if (!hasTriangles(model)) {
     warnings.push_back({u"the model is empty: the PMD holds no triangles", u"モデルが空です (三角形がひとつもありません)"});
   }
+  textureWarnings(model.texturesLeftOut, warnings);
   return warnings;
 }
 
@@ -109,9 +131,18 @@ LoadResult loadConvertedModel(const String& path, const LoadOptions& options, Co
     }
     document.clear();
     document.path = path;
+    document.objectLimit = options.objectLimit;
     if (!readMqoDocument(document, reader)) {
       result.status = LoadStatus::notMqoDocument;
       result.reason = {path + u" is not an MQO document", u"MQOファイルではありません"};
+      return result;
+    }
+    if (document.objectsBeyondLimit) {
+      releaseMemory(document);
+      result.status = LoadStatus::tooLarge;
+      const String limit = decimal(options.objectLimit);
+      result.reason = {u"beyond a PMD limit: " + path + u" holds more than " + limit + u" objects (one bone each)",
+                       u"オブジェクト数がPMDのボーンの上限" + limit + u"を超えています"};
       return result;
     }
     model.convertDocument(document, options.scale, conversionOptions(options), options.use);
@@ -122,6 +153,11 @@ LoadResult loadConvertedModel(const String& path, const LoadOptions& options, Co
     result = LoadResult();
     result.status = LoadStatus::cannotDecode;
     result.reason = noCodePage932(u"cannot read " + path + u", which is in code page 932");
+  } catch (const s3d::LineTooLong&) {
+    releaseMemory(document);
+    result = LoadResult();
+    result.status = LoadStatus::tooLarge;
+    result.reason = {u"cannot read " + path + u": a line is longer than 256 MB", u"256 MBより長い行があります"};
   } catch (const std::bad_alloc&) {
     // what was read goes first, so that there is memory left to say so
     releaseMemory(document);

@@ -13,12 +13,16 @@ struct LoadOptions {
   int32 cutting = 2;  // 0 simple, 1 fan, 2 projection
   bool doubleSided = false;
   ConversionUse use = ConversionUse::preview;  // vantrel-convert: export alone
+  // vantrel-convert: a PMD file holds one bone per object, so a model with more is refused as
+  // soon as reading passes that many, before they take the memory
+  size_t objectLimit = SIZE_MAX;
 };
 
 // "addFaceForDouble" first when double-sided, then "cut" + the mode in two digits.
 Array<String> conversionOptions(const LoadOptions& options);
 
-enum class LoadStatus { loaded, cannotOpen, notMqoDocument, outOfMemory, cannotDecode };
+// tooLarge: a line longer than the reader holds, or more objects than objectLimit
+enum class LoadStatus { loaded, cannotOpen, notMqoDocument, outOfMemory, cannotDecode, tooLarge };
 
 struct LoadResult {
   LoadStatus status = LoadStatus::cannotOpen;

@@ -20,30 +20,9 @@ String readProblem(ReadError error, s3d::uint64 maxBytes) {
   return problem;
 }
 
-// The user sees the file's name and what is wrong with it; the command names its whole path.
-Notice unusable(const String& english, const char16_t* japaneseKind, const String& path, const String& japaneseProblem) {
-  return {english, String(japaneseKind) + u" (" + s3d::FileSystem::FileName(path) + u"): " + japaneseProblem};
-}
-
-// 「ファイルが大きすぎます (64 MB まで)」, 「通常のファイルではありません」, ...
-String japaneseReadProblemOf(ReadError error, s3d::uint64 maxBytes) {
-  String problem = japaneseReadProblem(error);
-  if (error == ReadError::tooLarge) problem += u" (" + s3d::ToString(static_cast<s3d::int64>(maxBytes >> 20)) + u" MB まで)";
-  return problem;
-}
-
-String japaneseSettingsProblem(const s3d::XMLError& error) {
-  switch (error.kind) {
-    case s3d::XMLError::Kind::decode:
-      // the name a Japanese user knows the code page by
-      return (error.encoding == u"code page 932" ? String(u"Shift_JIS") : error.encoding) + u" のテキストではありません";
-    case s3d::XMLError::Kind::parse:
-      return (error.line > 0 ? s3d::ToString(static_cast<s3d::int64>(error.line)) + u" 行目が " : String()) +
-             u"XML として正しくありません";
-    case s3d::XMLError::Kind::read:
-    case s3d::XMLError::Kind::opened: break;
-  }
-  return japaneseReadProblemOf(error.readError, s3d::XMLReader::kMaxFileBytes);
+// The user sees the file's name; the command names its whole path.
+Notice unusable(const String& english, const char16_t* japaneseKind, const String& path) {
+  return {english, String(japaneseKind) + u"を読めません (" + s3d::FileSystem::FileName(path) + u")"};
 }
 
 String settingsProblem(const String& path, const s3d::XMLError& error) {
@@ -68,7 +47,7 @@ bool applySettingsFile(PreparedExport& prepared, const String& path) {
       prepared.warnings.push_back({u"settings file " + path + u" not found; written without it", String()});
       return true;
     }
-    prepared.failure = unusable(settingsProblem(path, error), u"設定ファイル", path, japaneseSettingsProblem(error));
+    prepared.failure = unusable(settingsProblem(path, error), u"設定ファイル", path);
     return false;
   }
   // one parse for the four readers, in the export's order
@@ -87,7 +66,7 @@ bool applyCommentFile(PreparedExport& prepared, String& comment, const String& p
   }
   if (read.error != ReadError::none) {
     const String english = u"comment file " + path + u" cannot be read" + readProblem(read.error, kMaxCommentFileBytes);
-    prepared.failure = unusable(english, u"コメントファイル", path, japaneseReadProblemOf(read.error, kMaxCommentFileBytes));
+    prepared.failure = unusable(english, u"コメントファイル", path);
     return false;
   }
   comment = std::move(read.text);

@@ -36,12 +36,6 @@ Optional<std::string> runZenity(const Array<std::string>& args, const WaitHook& 
     std::fprintf(stderr, "vantrel: cannot start zenity (error %d)\n", r.spawnError);
     return none;
   }
-  // zenity's warnings (dconf, Gtk) are noise unless the dialog itself failed: 1 is a cancel
-  if (r.exitCode != 0 && r.exitCode != 1) {
-    std::fprintf(stderr, "vantrel: the zenity dialog failed (exit status %d)%s\n%s", r.exitCode,
-                 r.errors.empty() ? "" : "; it said:", r.errors.c_str());
-    if (!r.errors.empty() && r.errors.back() != '\n') std::fputc('\n', stderr);
-  }
   if (r.exitCode != 0) return none;
   std::string out = r.output;
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();

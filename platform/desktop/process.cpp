@@ -38,59 +38,47 @@ int exitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1
 
 ProcessResult RunAndCapture(const Array<std::string>& argv, const std::function<void()>& whileWaiting) {
   ProcessResult result;
-  int out[2], err[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
     result.spawnError = errno;
-    return result;
-  }
-  if (::pipe2(err, O_CLOEXEC) != 0) {
-    result.spawnError = errno;
-    ::close(out[0]);
-    ::close(out[1]);
     return result;
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
 
   const Array<std::string> env = childEnvironment();
   Array<char*> args = argvPointers(argv);
   Array<char*> envp = argvPointers(env);
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+  const int err = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  ::close(err[1]);
-  if (spawned != 0) {
-    ::close(out[0]);
-    ::close(err[0]);
-    result.spawnError = spawned;
+  ::close(fds[1]);
+  if (err != 0) {
+    ::close(fds[0]);
+    result.spawnError = err;
     return result;
   }
 
-  // both pipes are drained until the child closes them, so it never blocks on a full one
-  pollfd p[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string* into[2] = {&result.output, &result.errors};
   char buffer[4096];
-  while (p[0].fd >= 0 || p[1].fd >= 0) {
-    const int ready = ::poll(p, 2, 20);
-    if (ready < 0 && errno != EINTR) break;
-    for (int k = 0; ready > 0 && k < 2; ++k) {
-      if (p[k].fd < 0 || p[k].revents == 0) continue;
-      const ssize_t n = ::read(p[k].fd, buffer, sizeof buffer);
+  bool open = true;
+  while (open) {
+    pollfd p{fds[0], POLLIN, 0};
+    const int ready = ::poll(&p, 1, 20);
+    if (ready > 0) {
+      const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
       if (n > 0) {
-        if (k == 0 || result.errors.size() < kMaxErrorBytes) into[k]->append(buffer, static_cast<size_t>(n));
+        result.output.append(buffer, static_cast<size_t>(n));
       } else if (n == 0 || errno != EINTR) {
-        ::close(p[k].fd);
-        p[k].fd = -1;
+        open = false;
       }
+    } else if (ready < 0 && errno != EINTR) {
+      open = false;
     }
     if (whileWaiting) whileWaiting();
   }
-  for (const pollfd& f : p)
-    if (f.fd >= 0) ::close(f.fd);
+  ::close(fds[0]);
 
   int status = 0;
   while (true) {

@@ -15,14 +15,10 @@ struct ProcessResult {
   int spawnError = 0;   // errno of posix_spawnp (ENOENT: the program is not installed)
   int exitCode = -1;    // -1 when it did not exit normally
   std::string output;   // what it wrote to stdout
-  std::string errors;   // what it wrote to stderr, its first kMaxErrorBytes or a little more
 };
 
-inline constexpr size_t kMaxErrorBytes = 64 * 1024;
-
 // Runs argv[0] found on PATH with NO_AT_BRIDGE=1 added to the environment, collects its stdout
-// and its stderr (kept from the terminal: the caller decides whether it is worth showing) and
-// waits for it; calls whileWaiting about every 20 ms until it has ended.
+// and waits for it; calls whileWaiting about every 20 ms until it has ended.
 ProcessResult RunAndCapture(const Array<std::string>& argv, const std::function<void()>& whileWaiting);
 
 // Starts argv[0] found on PATH without waiting; the pid (0 on failure, with the errno in error).

@@ -260,6 +260,10 @@ bool Renderer::init() {
                         reinterpret_cast<const void*>(offsetof(LineVertex, r)));
   glBindVertexArray(0);
 
+  GLint largestTexture = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largestTexture);
+  s3d::LimitTextureSide(largestTexture);
+
   // meshes without a texture sample plain white
   const uint8 white[4] = {255, 255, 255, 255};
   glGenTextures(1, &o.whiteTexture);

@@ -20,6 +20,13 @@ using testing::fixture;
 using testing::TempFolder;
 
 String dollPath() { return String::FromUTF8(std::string(VANTREL_FIXTURES_DIR) + "/pmd/doll/doll.mqo"); }
+
+// The doll under another name in another folder, with the texture it names beside it.
+void copyDoll(const std::filesystem::path& to) {
+  std::filesystem::copy_file(dollPath().toUTF8(), to);
+  const std::filesystem::path texture = std::filesystem::path(dollPath().toUTF8()).parent_path() / "服の柄.bmp";
+  if (!std::filesystem::exists(to.parent_path() / "服の柄.bmp")) std::filesystem::copy_file(texture, to.parent_path() / "服の柄.bmp");
+}
 String ngonsPath() { return String::FromUTF8(std::string(VANTREL_FIXTURES_DIR) + "/mqo/autocsg_ngons.mqo"); }
 
 std::string readBytes(const std::filesystem::path& path) {
@@ -262,7 +269,7 @@ TEST_F(Actions, AFailedReloadKeepsTheShownModelAndPutsTheOptionBack) {
   app.showPanel(kInputPanel);
   TempFolder folder("reload-failed");
   const std::filesystem::path model = folder.path / "m.mqo";
-  std::filesystem::copy_file(dollPath().toUTF8(), model);
+  copyDoll(model);
   scene().loadModel(folder.file("m.mqo"));
   app.frames(400);
   struct Case {
@@ -304,7 +311,7 @@ TEST_F(Actions, AFailedReloadKeepsTheShownModelAndPutsTheOptionBack) {
   }
   // what the panels show is what is exported
   std::filesystem::remove(model);
-  std::filesystem::copy_file(dollPath().toUTF8(), model);
+  copyDoll(model);
   app.backend.answerSaveDialog(folder.file("app.pmd"));
   ASSERT_TRUE(scene().exportPmd());
   ASSERT_EQ(runConvert({model.string(), (folder.path / "default.pmd").string()}), 0);
@@ -354,11 +361,13 @@ TEST_F(Actions, WhatIsLeftOutIsToldAfterTheOutcome) {
   EXPECT_EQ(popups(), (Array<String>{u"表示しました", u"ファイルが \"Eof\" の前で途切れています (cut.mqo)",
                                      u"途切れる前の 1 個のオブジェクトだけを変換しました",
                                      u"材質のない面・材質番号が範囲外の面 1 個は変換されません (cut.mqo)",
-                                     u"最初: オブジェクト \"box\" の面 0", u"モデルが空です (三角形がひとつもありません) (cut.mqo)"}));
+                                     u"最初: オブジェクト \"box\" の面 0", u"モデルが空です (三角形がひとつもありません) (cut.mqo)",
+                                     u"テクスチャファイル 1 個が見つかりません (cut.mqo)",
+                                     u"最初: \"tex\\miku_xx_tx_head_01_b.bmp\""}));
   Array<double> tops;
   for (const s3d::TextDraw& t : app.lastTexts())
     if (t.color.r == 255) tops.push_back(t.top);
-  ASSERT_EQ(tops.size(), 6u);
+  ASSERT_EQ(tops.size(), 8u);
   for (size_t i = 1; i < tops.size(); ++i) EXPECT_EQ(tops[i], tops[i - 1] + kPopupLineHeight) << i;
 
   app.frames(400);
@@ -391,7 +400,7 @@ TEST_F(Actions, SettingsNoReaderCanUseAreRefusedBeforeTheSaveDialog) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempFolder folder("refused");
-    std::filesystem::copy_file(dollPath().toUTF8(), folder.path / "人形.mqo");
+    copyDoll(folder.path / "人形.mqo");
     std::ofstream(folder.path / "人形.xml") << c.xml;
     scene().loadModel(folder.file("人形.mqo"));
     app.frames(400);
@@ -584,7 +593,7 @@ TEST_F(Actions, SideFilesChangeTheExportOnlyWhenChecked) {
 // passed over without a word (the boxes may stay checked for every model).
 TEST_F(Actions, SideFileProblems) {
   TempFolder folder("side-problems");
-  std::filesystem::copy_file(dollPath().toUTF8(), folder.path / "人形.mqo");
+  copyDoll(folder.path / "人形.mqo");
   app.backend.tickCheckBox(app.panel(kOutputPanel), u"cb_settings");
   app.backend.tickCheckBox(app.panel(kOutputPanel), u"cb_comment");
   app.frame();
@@ -605,7 +614,7 @@ TEST_F(Actions, SideFileProblems) {
   app.frame();
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(app.backend.dialogCalls().size(), dialogs) << "no save dialog";
-  EXPECT_EQ(popups(), (Array<String>{u"表示しました", u"出力しました", u"失敗しました", u"設定ファイル (人形.xml): 3 行目が XML として正しくありません"}));
+  EXPECT_EQ(popups(), (Array<String>{u"表示しました", u"出力しました", u"失敗しました", u"設定ファイルを読めません (人形.xml)"}));
   EXPECT_FALSE(std::filesystem::exists(folder.path / "broken.pmd"));
   EXPECT_EQ(err, "vantrel: settings file " + folder.path.string() +
                      "//人形.xml is not well-formed: Start-end tags mismatch at line 3\n");
@@ -660,7 +669,7 @@ namespace {
 
 TEST_F(Actions, TheSaveDialogCannotPickTheModelOrItsSideFiles) {
   TempFolder folder("same-file");
-  std::filesystem::copy_file(dollPath().toUTF8(), folder.path / "m.mqo");
+  copyDoll(folder.path / "m.mqo");
   std::filesystem::copy_file(std::string(VANTREL_FIXTURES_DIR) + "/pmd/doll/doll.xml", folder.path / "m.xml");
   app.backend.tickCheckBox(app.panel(kOutputPanel), u"cb_settings");
   app.frame();
@@ -684,14 +693,14 @@ TEST_F(Actions, TheSaveDialogCannotPickTheModelOrItsSideFiles) {
   }
   EXPECT_EQ(readBytes(folder.path / "m.mqo"), model);
   EXPECT_EQ(readBytes(folder.path / "m.xml"), settings);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), std::filesystem::directory_iterator()), 2);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), std::filesystem::directory_iterator()), 3);  // with the texture
 }
 
 // A Shift-JIS named model from a Windows archive, dropped as the desktop hands its bytes over.
 TEST_F(Actions, ADroppedNameThatIsNotUTF8LoadsAndExportsUnderItsOwnBytes) {
   TempFolder folder("shift-jis");
   const std::string model = "\x83\x82\x83\x66\x83\x8B";  // モデル in code page 932
-  std::filesystem::copy_file(dollPath().toUTF8(), folder.path / (model + ".mqo"));
+  copyDoll(folder.path / (model + ".mqo"));
   app.backend.dropFiles({String::FromNative((folder.path / (model + ".mqo")).string())});
   app.frame();
   EXPECT_EQ(popups(), (Array<String>{u"表示しました"}));

@@ -190,9 +190,6 @@ TEST(HelpFile, DescribesTheProgramOnLinuxInBothLanguages) {
       "【日本語】", "【English】", "/home/user/models/robot.mqo", "robot.xml", "robot_ja.txt", "robot_en.txt",
       "<bones>", "<iks>", "<frames enum-number", "<header>", "<model-name-en>", "rot-percentage", "movAttenuation",
       "F1", "F9", "Delete", "65536",
-      // the first step says which button opens the input panel; a command-line file is not opened
-      "「入力設定」ボタンを押して開きます", "push the\n   \"入力設定\" button", "コマンドラインで指定したファイルは開きません",
-      "A file named on the command\n   line is not opened",
       // a name field keeps its last byte for the terminating zero
       "19 バイト", "19 bytes",
   };

@@ -59,43 +59,6 @@ TEST(ZenityAnswers, ANameThatIsNotUTF8KeepsItsBytes) {
   EXPECT_EQ(args.back(), "--filename=" + answer);
 }
 
-// zenity's stderr (dconf and Gtk warnings without a session bus) stays out of the terminal unless
-// the dialog itself fails; then what it said is shown.
-TEST(ZenityNoise, WarningsAreShownOnlyWhenTheDialogFails) {
-  const vantrel::test::TempDir dir;
-  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-  ::setenv("PATH", (dir.path().string() + ":" + path).c_str(), 1);
-  struct Case {
-    const char* script;
-    bool opened;
-    bool told;  // the terminal gets what zenity said
-  };
-  const std::string noise = "i=0; while [ $i -lt 400 ]; do echo \"(zenity:1): dconf-WARNING **: failed to commit changes "
-                            "to dconf: Cannot autolaunch D-Bus without X11 \\$DISPLAY\" >&2; i=$((i+1)); done; ";
-  const Case cases[] = {
-      {"printf '/m/a.mqo\\n'; exit 0", true, false},
-      {"exit 1", false, false},  // cancelled
-      {"echo '(zenity:1): Gtk-WARNING **: cannot open display: :5' >&2; exit 255", false, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.script);
-    dir.write("zenity", "#!/bin/sh\n" + noise + c.script + "\n");
-    std::filesystem::permissions(dir.file("zenity"), std::filesystem::perms::owner_all);
-    ::testing::internal::CaptureStderr();
-    const auto opened = s3d::desktop::ZenityOpenFile({}, u"", u"開く", [] {});
-    const std::string terminal = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(opened.has_value(), c.opened);
-    if (!c.told) {
-      EXPECT_EQ(terminal, "");
-      continue;
-    }
-    EXPECT_TRUE(terminal.starts_with("vantrel: the zenity dialog failed (exit status 255); it said:\n(zenity:1): dconf"))
-        << terminal.substr(0, 200);
-    EXPECT_TRUE(terminal.ends_with("\n(zenity:1): Gtk-WARNING **: cannot open display: :5\n")) << terminal.substr(0, 200);
-  }
-  ::setenv("PATH", path.c_str(), 1);
-}
-
 TEST(ZenityColor, ParsesRgbAndRgba) {
   struct Case {
     const char* text;

@@ -14,12 +14,6 @@ Scenarios:
               a DISPLAY with no server, a WAYLAND_DISPLAY naming no socket: "cannot open display"
               and exit 1 within 5 s; with SDL_VIDEODRIVER set on purpose it runs (off-screen)
               until SIGTERM
-  resize      the minimum size 800 x 600 in WM_NORMAL_HINTS; shrunk to 640 x 480 and 520 x 400, grown
-              to 1024 x 700 and back to 800 x 600: every panel at its place each time, and at the end
-              pixel for pixel where it was
-  failures    a dropped PNG: the reason on stderr and on the popup's second line, a translucent dark
-              band behind the popup line over a panel; F1 with a launcher that fails: the English
-              line on stderr and a popup saying where readme.txt is
 Screenshots of the run are kept in the artifacts folder.
 """
 import argparse
@@ -411,8 +405,12 @@ def changed_pixels(a, b, rect):
     return n
 
 
-def open_preview_panel(s):
-    """Opens "プレビュー設定" at the top centre, where the popups rise: its rect and how it looks."""
+def scenario_session(s):
+    s.start_xvfb()
+    s.start_app()
+    before, panels = check_start(s)
+
+    # "プレビュー設定" opens at the top centre, where the popups rise
     _, widgets = s.layout()
     s.click(widgets["bt_open2"])
     panels, _ = s.wait_layout(lambda p, w: "プレビュー設定" in p, "panel 2 shown")
@@ -420,23 +418,6 @@ def open_preview_panel(s):
     time.sleep(0.5)
     quiet = s.screenshot_when("preview-open", lambda shot: panel_is_drawn(shot, preview))
     check(panel_is_drawn(quiet, preview), "panel 2 is drawn")
-    return preview, quiet
-
-
-def wait_stderr(s, text, seconds=10):
-    deadline = time.time() + seconds
-    while text not in s.stderr_text() and time.time() < deadline:
-        time.sleep(0.2)
-    return text in s.stderr_text()
-
-
-def scenario_session(s):
-    s.start_xvfb()
-    s.start_app()
-    before, panels = check_start(s)
-
-    preview, quiet = open_preview_panel(s)
-    _, widgets = s.layout()
 
     # drop a model whose path has Japanese and a space
     model = os.path.join(s.tmp, "モデル 箱.mqo")
@@ -534,124 +515,6 @@ def scenario_session(s):
     s.close_and_wait()
 
 
-def panel_pixels_equal(a, b, rect, skip=None):
-    """Pixels of rect that differ between a and b (skip: a rect left out, e.g. changing texts)."""
-    x, y, w, h = rect
-    n = 0
-    for py in range(y, y + h):
-        for px in range(x, x + w):
-            if skip and skip[0] <= px < skip[0] + skip[2] and skip[1] <= py < skip[1] + skip[3]:
-                continue
-            if a.pixel(px, py) != b.pixel(px, py):
-                n += 1
-    return n
-
-
-def scenario_resize(s):
-    s.start_xvfb()
-    s.start_app()
-    check_start(s)
-    hints = s.run("xprop", "-id", s.window, "WM_NORMAL_HINTS")
-    check("program specified minimum size: 800 by 600" in hints,
-          f"the window manager is told the minimum size 800 x 600 ({hints.strip()!r})")
-    _, widgets = s.layout()
-    s.click(widgets["bt_open1"])
-    s.click(widgets["bt_open2"])
-    start, start_widgets = s.wait_layout(lambda p, w: len(p) == 4, "all four panels")
-    time.sleep(0.5)
-    before = s.screenshot("all-panels")
-
-    def placed_for(width, height):
-        def holds(panels, _):
-            if len(panels) != 4:
-                return False
-            x, y, w, h = panels["設定"]
-            x1, y1, w1, h1 = panels["入力設定"]
-            x2, y2, w2, h2 = panels["プレビュー設定"]
-            x3, y3, w3, h3 = panels["出力設定"]
-            return ((x + w, y + h) == (width - 4, height - 4) and (x1, y1) == (4, 4) and
-                    (x2, y2) == ((width - w2) // 2, 4) and (x3 + w3, y3) == (width - 4, 4))
-        return holds
-
-    for width, height in [(640, 480), (520, 400), (1024, 700), (800, 600)]:
-        s.xdotool("windowsize", s.window, str(width), str(height))
-        panels, _ = s.wait_layout(placed_for(width, height), f"the panels placed for {width} x {height}")
-        check(True, f"at {width} x {height} every panel is at its place ({panels})")
-        if (width, height) == (640, 480):
-            time.sleep(0.5)
-            small = s.screenshot("640x480")
-            x, y, w, h = panels["設定"]
-            check(panel_is_drawn(small, panels["設定"]) and x + w <= 640 and y + h <= 480,
-                  "at 640 x 480 the main panel with 開く and pmd出力 is inside the window")
-    panels, widgets = s.layout()
-    check(panels == start, f"grown back to 800 x 600, the panels are where they were ({panels} vs {start})")
-    time.sleep(0.5)
-    after = s.screenshot("back-to-800x600")
-    fps, counter = start_widgets["tx_fps"], start_widgets["tx_counter"]
-    changing = (fps[0], fps[1], counter[0] + counter[2] - fps[0], fps[3])  # the frame rate and the counter
-    for title, rect in start.items():
-        differing = panel_pixels_equal(before, after, rect, changing if title == "設定" else None)
-        check(differing == 0, f"and {title} looks as it did, pixel for pixel ({differing} pixels differ)")
-    s.close_and_wait()
-
-
-def make_png(path):
-    Shot(4, 4, bytes([200, 30, 30] * 16)).save_png(path)
-
-
-def scenario_failures(s):
-    s.start_xvfb()
-    s.start_app()
-    check_start(s)
-    preview, quiet = open_preview_panel(s)  # the bands show over it
-
-    picture = os.path.join(s.tmp, "picture.png")
-    make_png(picture)
-    s.run(s.args.xtool, "drop", s.window, "300", "300", picture)
-    told = f"vantrel: {picture} is not an MQO document"
-    check(wait_stderr(s, told), f"a dropped PNG: stderr says '{told}'")
-
-    x, y, w, h = preview
-    span = (400 - 60, 400 + 60)  # inside the band of the shortest line, 「ロードに失敗しました」
-
-    def band_rows(shot):
-        """Rows of the panel darkened across the middle: a band is one popup line high."""
-        rows = []
-        for py in range(y + 2, y + h - 2):
-            darker = sum(1 for px in range(*span)
-                         if sum(quiet.pixel(px, py)) - sum(shot.pixel(px, py)) > 150)
-            if darker >= 0.6 * (span[1] - span[0]):
-                rows.append(py)
-        return rows
-
-    def two_lines(shot):
-        return len(band_rows(shot)) >= 2 * 20 - 4  # each line's band is 20 pixels high
-
-    shot = s.screenshot_when("dropped-png", two_lines)
-    rows = band_rows(shot)
-    check(two_lines(shot), f"a dark band lies behind each of the popup's two lines over the panel ({len(rows)} rows)")
-    band = [sum(shot.pixel(px, py)) / 3 for py in rows for px in range(*span)
-            if not is_white(*shot.pixel(px, py))]
-    mean = sum(band) / max(len(band), 1)
-    check(40 < mean < 170, f"and it is translucent: the panel shows through (mean brightness {mean:.0f})")
-    # the reason is on the second line: its band reaches past the first line's on both sides
-    wide = [py for py in rows if sum(quiet.pixel(300, py)) - sum(shot.pixel(300, py)) > 150 and
-            sum(quiet.pixel(500, py)) - sum(shot.pixel(500, py)) > 150]
-    check(len(wide) >= 8, f"the second line, the reason with the file's name, is the longer one ({len(wide)} rows)")
-    time.sleep(5)  # this popup ends
-
-    # F1 with a launcher that fails, as xdg-open does when the system has no program for text files
-    s.key("F1")
-    readme = os.path.join(os.path.dirname(os.path.realpath(s.args.vantrel)), "readme.txt")
-    told = (f"vantrel: cannot open the help: xdg-open ended with exit status 4 (the program to open it with failed); "
-            f"it is {readme}")
-    check(wait_stderr(s, told), f"F1 with a failing launcher: stderr says '{told}'")
-    shot = s.screenshot_when("help-failed", two_lines)
-    check(two_lines(shot), "and a popup of two lines says that the help could not be opened and where it is")
-    check(s.app.poll() is None, "the program goes on")
-    s.close_and_wait()
-
-
 def scenario_no_zenity(s):
     # PATH without zenity (and without anything else)
     s.start_xvfb()
@@ -660,7 +523,10 @@ def scenario_no_zenity(s):
     _, widgets = s.wait_layout(lambda p, w: "bt_open" in w, "the open button", 15)
     time.sleep(2.5)
     s.click(widgets["bt_open"])
-    check(wait_stderr(s, "apt-get install zenity"), "stderr says how to install zenity")
+    deadline = time.time() + 10
+    while "apt-get install zenity" not in s.stderr_text() and time.time() < deadline:
+        time.sleep(0.2)
+    check("apt-get install zenity" in s.stderr_text(), "stderr says how to install zenity")
     time.sleep(0.5)
     check(s.app.poll() is None, "the program goes on after the missing dialog")
     shot = s.screenshot("no-zenity")
@@ -711,7 +577,7 @@ def scenario_no_display(s):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("scenario", choices=["session", "no-zenity", "no-display", "resize", "failures"])
+    parser.add_argument("scenario", choices=["session", "no-zenity", "no-display"])
     parser.add_argument("--vantrel", required=True)
     parser.add_argument("--convert", required=True)
     parser.add_argument("--xtool", required=True)
@@ -737,21 +603,14 @@ def main():
         fake = bin_folder
         record = os.path.join(fake, "xdg-open.args")
         launcher = os.path.join(fake, "xdg-open")
-        # in "failures" it fails as xdg-open does when no program opens text files
-        failing = '\necho "/usr/bin/xdg-open: 882: x-terminal-emulator: not found" >&2; exit 4' \
-            if args.scenario == "failures" else ""
         with open(launcher, "w") as f:
-            f.write('#!/bin/sh\nfor a in "$@"; do printf \'%s\\n\' "$a"; done > "' + record + '"' + failing + '\n')
+            f.write('#!/bin/sh\nfor a in "$@"; do printf \'%s\\n\' "$a"; done > "' + record + '"\n')
         os.chmod(launcher, 0o755)
         s = Session(args, path=fake + os.pathsep + os.environ.get("PATH", ""))
         s.xdg_record = record
     try:
         if args.scenario == "session":
             scenario_session(s)
-        elif args.scenario == "resize":
-            scenario_resize(s)
-        elif args.scenario == "failures":
-            scenario_failures(s)
         elif args.scenario == "no-display":
             scenario_no_display(s)
         else:

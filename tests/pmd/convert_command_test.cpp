@@ -60,6 +60,13 @@ CommandRun runConvert(const TempDir& dir, std::vector<std::string> args, const s
 
 const std::string kDoll = VANTREL_FIXTURES_DIR "/pmd/doll/doll.mqo";
 
+// The doll under another name in another folder, with the texture it names beside it.
+void copyDoll(const std::filesystem::path& to) {
+  std::filesystem::copy_file(kDoll, to);
+  const std::filesystem::path texture = std::filesystem::path(kDoll).parent_path() / "服の柄.bmp";
+  if (!std::filesystem::exists(to.parent_path() / "服の柄.bmp")) std::filesystem::copy_file(texture, to.parent_path() / "服の柄.bmp");
+}
+
 size_t lineCount(const std::string& text) {
   return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
 }
@@ -138,11 +145,11 @@ TEST(VantrelConvert, FailuresSayWhatFailedAndLeaveNoFile) {
     TempDir dir{test::kSpacedJapanesePrefix};
     dir.write("not mqo.mqo", "Metasequoia Documentation\nFormat Text Ver 1.0\n");
     dir.write("plain file", "");
-    std::filesystem::copy_file(kDoll, dir.file("frames.mqo"));
+    copyDoll(dir.file("frames.mqo"));
     std::string frames = "<model><frames>";
     for (int i = 0; i < 256; ++i) frames += "<frame/>";
     dir.write("frames.xml", frames + "</frames></model>");
-    for (const char* model : {"broken.mqo", "fifo.mqo", "folder.mqo"}) std::filesystem::copy_file(kDoll, dir.file(model));
+    for (const char* model : {"broken.mqo", "fifo.mqo", "folder.mqo"}) copyDoll(dir.file(model));
     dir.write("broken.xml", "<model>\n  <bones>\n</model>\n");
     std::string many = "Metasequoia Document\nFormat Text Ver 1.0\nObject \"many\" {\n\tvertex 65537 {\n";
     for (int i = 0; i < 65537; ++i) many += "\t\t0 0 0\n";
@@ -165,7 +172,7 @@ TEST(VantrelConvert, FailuresSayWhatFailedAndLeaveNoFile) {
 // Side files asked for but absent: the model is still written, and each is named once.
 TEST(VantrelConvert, MissingSideFilesAreWarnings) {
   TempDir dir{test::kSpacedJapanesePrefix};
-  std::filesystem::copy_file(kDoll, dir.file("人形.mqo"));
+  copyDoll(dir.file("人形.mqo"));
   const std::string base = dir.path().string() + "//人形";
   const CommandRun run =
       runConvert(dir, {"--settings", "--comment", dir.file("人形.mqo").string(), dir.file("out.pmd").string()});
@@ -257,7 +264,8 @@ TEST(VantrelConvert, WarnsAboutWhatTheConversionLeavesOut) {
        "Metasequoia Document\nFormat Text Ver 1.0\nMaterial 5 {\n\t\"a\" tex(\"miku_xx_tx_head_01_b.bmp\")\n"
        "\t\"b\" tex(\"miku_xx_tx_head_01_r.bmp\")\n\t\"b2\" tex(\"miku_xx_tx_head_01_r.bmp\")\n"
        "\t\"c\" tex(\"tex\\c.bmp\")\n\t\"d\" tex(\"C:d.bmp\")\n}\nEof\n",
-       {kEmpty, "texture names cut to fit the PMD's 20-byte field: 2 (first: \"miku_xx_tx_head_01_b.bmp\" becomes "
+       {kEmpty, "texture files not found: 4 (first: \"miku_xx_tx_head_01_b.bmp\")",
+        "texture names cut to fit the PMD's 20-byte field: 2 (first: \"miku_xx_tx_head_01_b.bmp\" becomes "
         "\"miku_xx_tx_head_01_\")",
         "texture names with a folder or a drive letter, though a PMD reader looks for the texture beside the PMD "
         "file: 2 (first: \"tex\\c.bmp\")"}},
@@ -305,7 +313,7 @@ TEST(VantrelConvert, SettingsNoReaderCanUseAreRefused) {
   };
   for (const SettingsCase& c : cases) {
     TempDir dir{test::kSpacedJapanesePrefix};
-    std::filesystem::copy_file(kDoll, dir.file("m.mqo"));
+    copyDoll(dir.file("m.mqo"));
     dir.write("m.xml", c.xml);
     const size_t before = dir.entryCount();
     const CommandRun run = runConvert(dir, {"--settings", dir.file("m.mqo").string(), dir.file("m.pmd").string()});
@@ -352,7 +360,7 @@ TEST(VantrelConvert, WarnsAboutWhatTheSettingsMakeUnusable) {
   };
   for (const SettingsCase& c : cases) {
     TempDir dir{test::kSpacedJapanesePrefix};
-    std::filesystem::copy_file(kDoll, dir.file("m.mqo"));
+    copyDoll(dir.file("m.mqo"));
     dir.write("m.xml", c.xml);
     std::vector<std::string> args = {"--settings", dir.file("m.mqo").string(), dir.file("m.pmd").string()};
     if (!c.comment.empty()) {
@@ -395,7 +403,7 @@ TEST(VantrelConvert, WithoutCodePage932WhatNeedsItFails) {
   };
   for (const auto& c : cases) {
     TempDir dir{test::kSpacedJapanesePrefix};
-    if (c.model.empty()) std::filesystem::copy_file(kDoll, dir.file("m.mqo"));
+    if (c.model.empty()) copyDoll(dir.file("m.mqo"));
     else dir.write("m.mqo", c.model);
     dir.write("m.xml", c.message.find("m.xml") != std::string::npos
                            ? test::readBytes(std::filesystem::path(kDoll).parent_path() / "doll.xml")
@@ -418,6 +426,32 @@ TEST(VantrelConvert, WithoutCodePage932WhatNeedsItFails) {
     EXPECT_EQ(lineCount(run.err), 1u) << c.what << ": " << run.err;
     EXPECT_EQ(dir.entryCount(), before) << c.what << ": nothing may be written";
   }
+}
+
+// Only whether a regular file is there, where the window looks for it, is checked; each name
+// is counted once, and the output is the same as with every texture present.
+TEST(VantrelConvert, TexturesNotFoundAreOneWarning) {
+  TempDir dir;
+  std::string model = "Metasequoia Document\nFormat Text Ver 1.0\nMaterial 5 {\n";
+  for (const char* name : {"here.bmp", "gone.bmp", "sub\\in_texture.bmp", "gone.bmp", "folder.bmp"})
+    model += std::string("\t\"m\" tex(\"") + name + "\")\n";
+  dir.write("m.mqo", model + "}\nEof\n");
+  dir.write("here.bmp", "");
+  dir.write("Texture/sub/in_texture.bmp", "");
+  std::filesystem::create_directory(dir.file("folder.bmp"));
+  const CommandRun run = runConvert(dir, {dir.file("m.mqo").string(), dir.file("m.pmd").string()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("vantrel-convert: warning: texture files not found: 2 (first: \"gone.bmp\")\n"),
+            std::string::npos)
+      << run.err;
+  const std::string written = test::readBytes(dir.file("m.pmd"));
+
+  dir.write("gone.bmp", "");
+  std::filesystem::remove(dir.file("folder.bmp"));
+  dir.write("folder.bmp", "");
+  const CommandRun complete = runConvert(dir, {dir.file("m.mqo").string(), dir.file("m.pmd").string()});
+  EXPECT_EQ(complete.err.find("not found"), std::string::npos) << complete.err;
+  EXPECT_EQ(test::readBytes(dir.file("m.pmd")), written);
 }
 
 TEST(VantrelConvert, FailedExportKeepsAnExistingOutput) {
@@ -456,8 +490,8 @@ TEST(VantrelConvert, AnOutputThatIsAFileReadForItIsRefused) {
     SCOPED_TRACE(c.what);
     TempDir dir{test::kSpacedJapanesePrefix};
     const std::filesystem::path fixtures = std::filesystem::path(kDoll).parent_path();
-    std::filesystem::copy_file(kDoll, dir.file("m.mqo"));
-    std::filesystem::copy_file(kDoll, dir.file("lone.mqo"));
+    copyDoll(dir.file("m.mqo"));
+    copyDoll(dir.file("lone.mqo"));
     std::filesystem::copy_file(fixtures / "doll.xml", dir.file("m.xml"));
     std::filesystem::copy_file(fixtures / "doll_en.txt", dir.file("m_en.txt"));
     std::filesystem::create_symlink("m.mqo", dir.file("link.pmd"));
@@ -476,7 +510,7 @@ TEST(VantrelConvert, NamesThatAreNotUTF8KeepTheirBytes) {
   TempDir dir;
   const std::string model = "\x83\x82\x83\x66\x83\x8B";  // モデル in code page 932, as a Windows archive has it
   const std::filesystem::path fixtures = std::filesystem::path(kDoll).parent_path();
-  std::filesystem::copy_file(kDoll, dir.path() / (model + ".mqo"));
+  copyDoll(dir.path() / (model + ".mqo"));
   std::filesystem::copy_file(fixtures / "doll.xml", dir.path() / (model + ".xml"));
   const std::string output = "out_\x83\x7E.pmd";  // not UTF-8 either
 
@@ -484,7 +518,7 @@ TEST(VantrelConvert, NamesThatAreNotUTF8KeepTheirBytes) {
   EXPECT_EQ(plain.status, 0) << plain.err;
   EXPECT_EQ(plain.err, "");
   ASSERT_TRUE(std::filesystem::is_regular_file(dir.path() / output)) << "the very bytes name the output";
-  EXPECT_EQ(dir.entryCount(), 3u);
+  EXPECT_EQ(dir.entryCount(), 4u);  // the model, its texture and settings, the output
   const std::string pmd = test::readBytes(dir.path() / output);
   // the model name and the comment read the name as code page 932: モデル, "モデル.mqo から変換"
   EXPECT_EQ(pmd.substr(7, 7), model + '\0');

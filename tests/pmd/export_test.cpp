@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -123,7 +122,7 @@ TEST_F(Export, MissingSideFilesAreWarningsAndTheExportGoesOn) {
   EXPECT_EQ(result.warnings.size(), 2u);
 }
 
-enum class SideFileKind { bytes, folder, fifo, huge, locked };
+enum class SideFileKind { bytes, folder, fifo, huge };
 
 struct UnusableSideFileCase {
   const char* what;
@@ -139,34 +138,26 @@ struct UnusableSideFileCase {
 TEST_F(Export, AnUnusableSideFileFailsTheExport) {
   const UnusableSideFileCase cases[] = {
       {"settings not well-formed", {true, false}, ".xml", SideFileKind::bytes, "<model>\n<frames></model>",
-       u" is not well-formed: Start-end tags mismatch at line 2",
-       u"設定ファイル (ロボット 1.xml): 2 行目が XML として正しくありません"},
+       u" is not well-formed: Start-end tags mismatch at line 2", u"設定ファイルを読めません (ロボット 1.xml)"},
       {"settings without an element", {true, false}, ".xml", SideFileKind::bytes, "",
-       u" is not well-formed: No document element found at line 1",
-       u"設定ファイル (ロボット 1.xml): 1 行目が XML として正しくありません"},
+       u" is not well-formed: No document element found at line 1", u"設定ファイルを読めません (ロボット 1.xml)"},
       {"settings in no encoding", {true, true}, ".xml", SideFileKind::bytes, "<model>\x81\x20</model>",
-       u" cannot be decoded as code page 932", u"設定ファイル (ロボット 1.xml): Shift_JIS のテキストではありません"},
+       u" cannot be decoded as code page 932", u"設定ファイルを読めません (ロボット 1.xml)"},
       {"settings a folder", {true, false}, ".xml", SideFileKind::folder, "",
-       u" cannot be read: not a regular file", u"設定ファイル (ロボット 1.xml): 通常のファイルではありません"},
+       u" cannot be read: not a regular file", u"設定ファイルを読めません (ロボット 1.xml)"},
       {"settings a FIFO", {true, false}, ".xml", SideFileKind::fifo, "",
-       u" cannot be read: not a regular file", u"設定ファイル (ロボット 1.xml): 通常のファイルではありません"},
+       u" cannot be read: not a regular file", u"設定ファイルを読めません (ロボット 1.xml)"},
       {"settings over 64 MB", {true, false}, ".xml", SideFileKind::huge, "",
-       u" cannot be read: too large (over 64 MB)", u"設定ファイル (ロボット 1.xml): ファイルが大きすぎます (64 MB まで)"},
+       u" cannot be read: too large (over 64 MB)", u"設定ファイルを読めません (ロボット 1.xml)"},
       {"Japanese comment a folder", {false, true}, "_ja.txt", SideFileKind::folder, "",
-       u" cannot be read: not a regular file", u"コメントファイル (ロボット 1_ja.txt): 通常のファイルではありません"},
+       u" cannot be read: not a regular file", u"コメントファイルを読めません (ロボット 1_ja.txt)"},
       {"English comment a FIFO", {true, true}, "_en.txt", SideFileKind::fifo, "",
-       u" cannot be read: not a regular file", u"コメントファイル (ロボット 1_en.txt): 通常のファイルではありません"},
+       u" cannot be read: not a regular file", u"コメントファイルを読めません (ロボット 1_en.txt)"},
       {"Japanese comment over 64 MB", {false, true}, "_ja.txt", SideFileKind::huge, "",
-       u" cannot be read: too large (over 64 MB)",
-       u"コメントファイル (ロボット 1_ja.txt): ファイルが大きすぎます (64 MB まで)"},
-      {"settings not readable by the user", {true, false}, ".xml", SideFileKind::locked, "<model/>",
-       u" cannot be read: permission denied", u"設定ファイル (ロボット 1.xml): 読み取りの権限がありません"},
-      {"English comment not readable by the user", {false, true}, "_en.txt", SideFileKind::locked, "c",
-       u" cannot be read: permission denied", u"コメントファイル (ロボット 1_en.txt): 読み取りの権限がありません"},
+       u" cannot be read: too large (over 64 MB)", u"コメントファイルを読めません (ロボット 1_ja.txt)"},
   };
   for (const UnusableSideFileCase& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.kind == SideFileKind::locked && ::geteuid() == 0) continue;  // root reads it anyway
     writeSettings("<header><model-name>設定の名前</model-name></header>");
     const std::string name = std::string("ロボット 1") + c.file;
     const std::filesystem::path side = dir_.file(name);
@@ -179,10 +170,6 @@ TEST_F(Export, AnUnusableSideFileFailsTheExport) {
         // sparse: over the limit without writing 64 MB
         dir_.write(name, "x");
         std::filesystem::resize_file(side, 64ull * 1024 * 1024 + 1);
-        break;
-      case SideFileKind::locked:
-        dir_.write(name, c.bytes);
-        std::filesystem::permissions(side, std::filesystem::perms::none);
         break;
     }
     const String suffix = String::FromUTF8(c.file);

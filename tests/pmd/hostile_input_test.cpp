@@ -125,10 +125,11 @@ TEST(HostileInput, NumbersThatAreNotFiniteAreRefusedBeforeTheDisk) {
     std::string text = kTriangle;
     text.replace(text.find(c.from), std::string(c.from).size(), c.to);
     dir.write("model.mqo", text);
+    dir.write("TEXTURE", "");
     const Outcome run = convertWith({"--scale", "1", "--cut", "0", dir.file("model.mqo").string(), dir.file("out.pmd").string()});
     EXPECT_EQ(run.exitCode, 1) << c.what;
     EXPECT_EQ(run.stderrText, c.line) << c.what;
-    EXPECT_EQ(dir.entryCount(), 1u) << c.what << ": no output, no temporary file";
+    EXPECT_EQ(dir.entryCount(), 2u) << c.what << ": no output, no temporary file";
   }
 }
 

@@ -11,6 +11,7 @@
 #include "mqo/document.h"
 #include "platform/encoding.h"
 #include "pmd/export.h"
+#include "pmd/limits.h"
 #include "pmd/load_model.h"
 
 namespace {
@@ -117,6 +118,7 @@ int convert(Arguments args) {
 
   // a PMD file holds only the textures' names: no image is opened, no drawable mesh made
   args.load.use = vantrel::ConversionUse::exportOnly;
+  args.load.objectLimit = vantrel::kMaxPmdBones;
   vantrel::ConvertedModel model;
   const vantrel::LoadResult loaded = vantrel::loadConvertedModel(input, args.load, model);
   if (loaded.status != vantrel::LoadStatus::loaded) return fail(loaded.reason.english.toUTF8());
