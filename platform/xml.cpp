@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <new>
 
 #include "platform/encoding.h"
 #include "platform/file_system.h"
@@ -212,6 +213,8 @@ bool XMLReader::open(const String& path) {
   constexpr unsigned kOptions =
       pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol | pugi::parse_comments | pugi::parse_pi;
   const pugi::xml_parse_result result = doc->load_buffer(text.data(), text.size(), kOptions, pugi::encoding_utf8);
+  // running out of memory says nothing about the file: it fails like any other allocation
+  if (result.status == pugi::status_out_of_memory) throw std::bad_alloc();
   if (!result || !doc->document_element()) {
     error_.kind = XMLError::Kind::parse;
     error_.description = String::FromUTF8(result ? "no root element" : result.description());

@@ -55,7 +55,7 @@ class XMLReader {
   // bytes are decoded before parsing: a BOM decides (UTF-8, UTF-16 LE/BE); else an XML
   // declaration naming Shift_JIS, shift-jis, sjis, cp932 or windows-31j (any case) means code
   // page 932; else UTF-8 when the bytes scan as UTF-8, otherwise code page 932. Bytes that are
-  // not valid in that encoding refuse the file.
+  // not valid in that encoding refuse the file. Running out of memory throws std::bad_alloc.
   explicit XMLReader(const String& path) { open(path); }
   bool open(const String& path);
   bool isOpened() const;

@@ -9,6 +9,7 @@
 #include "app/message.h"
 #include "app_harness.h"
 #include "platform/kit/graphics3d.h"
+#include "platform/texture.h"
 
 extern char** environ;
 
@@ -351,6 +352,46 @@ TEST_F(Actions, AModelBeyondAPmdLimitIsRefusedBeforeTheSaveDialogWithItsReason) 
 
 // What the conversion leaves out follows "表示しました", what the texture names lose follows
 // "出力しました": one popup per kind, each line under the one before.
+// A 24-bit BMP of width x height white pixels: small as a file, whatever its size on screen.
+std::string whiteBmp(int32 width, int32 height) {
+  const uint32 row = (static_cast<uint32>(width) * 3 + 3) / 4 * 4;
+  const uint32 pixels = row * static_cast<uint32>(height);
+  std::string bmp = "BM";
+  const auto put = [&bmp](uint32 v, int bytes) {
+    for (int i = 0; i < bytes; ++i) bmp.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  put(54 + pixels, 4), put(0, 4), put(54, 4), put(40, 4), put(static_cast<uint32>(width), 4);
+  put(static_cast<uint32>(height), 4), put(1, 2), put(24, 2), put(0, 4), put(pixels, 4), put(2835, 4);
+  put(2835, 4), put(0, 4), put(0, 4);
+  bmp.append(pixels, '\xFF');
+  return bmp;
+}
+
+// Each image file is decoded once however many materials name it; one wider than the window
+// draws is not decoded at all; both kinds of trouble are told once after the outcome.
+TEST_F(Actions, TexturesNotFoundOrTooLargeAreToldOnceAndDrawnWhite) {
+  TempFolder folder("textures");
+  std::ofstream(folder.path / "small.bmp", std::ios::binary) << whiteBmp(2, 2);
+  std::ofstream(folder.path / "wide.bmp", std::ios::binary) << whiteBmp(s3d::kMaxTextureSide + 1, 1);
+  std::string model = "Metasequoia Document\nFormat Text Ver 1.0\nMaterial 6 {\n";
+  for (const char* name : {"small.bmp", "small.bmp", "wide.bmp", "wide.bmp", "gone.bmp", "gone.bmp"})
+    model += std::string("\t\"m\" tex(\"") + name + "\")\n";
+  std::ofstream(folder.path / "m.mqo", std::ios::binary)
+      << model << "}\nObject \"o\" {\n\tvertex 3 {\n\t\t0 0 0\n\t\t1 0 0\n\t\t0 1 0\n\t}\n"
+      << "\tface 1 {\n\t\t3 V(0 1 2) M(0)\n\t}\n}\nEof\n";
+  scene().loadModel(folder.file("m.mqo"));
+  app.frame();
+  EXPECT_EQ(popups(), (Array<String>{u"表示しました", u"テクスチャファイル 1 個が見つかりません (m.mqo)", u"最初: \"gone.bmp\"",
+                                     u"テクスチャ 1 個が 8192×8192 ピクセルを超えるため白で表示します (m.mqo)",
+                                     u"最初: \"wide.bmp\" (8193 x 1)"}));
+  ASSERT_EQ(data().models.size(), 1u);
+  const Array<s3d::DynamicTexture>& textures = data().models[0].textures;
+  ASSERT_EQ(textures.size(), 6u);
+  EXPECT_EQ(textures[0].width(), 2);
+  EXPECT_EQ(textures[0].resource(), textures[1].resource()) << "one file, one decoded image";
+  for (size_t i = 2; i < 6; ++i) EXPECT_EQ(textures[i].width(), 32) << "plain white, material " << i;
+}
+
 TEST_F(Actions, WhatIsLeftOutIsToldAfterTheOutcome) {
   TempFolder folder("left-out");
   loadWritten(folder, "cut.mqo",

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -159,6 +160,61 @@ TEST(HostileInput, RunningOutOfMemoryEndsInOneLine) {
   EXPECT_EQ(run.exitCode, 1) << run.stderrText;
   EXPECT_EQ(run.stderrText, "vantrel-convert: not enough memory to load " + dir.file("blank.mqo").string() + "\n");
   EXPECT_FALSE(std::filesystem::exists(dir.file("out.pmd")));
+}
+
+// Out of memory anywhere, the pool's threads included, ends in the one line and exit 1, never
+// in an abort: address-space limits in small steps over the range where the load gives out.
+TEST(HostileInput, NoLimitOfMemoryMakesTheCommandAbort) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+  TempDir dir;
+  std::string text = "Metasequoia Document\nFormat Text Ver 1.0\nMaterial 1 {\n\t\"m\" dbls(1)\n}\n";
+  for (int i = 0; i < 1000; ++i) {
+    text += "Object \"o\" {\n\tvertex 4 {\n\t\t0 0 0\n\t\t1 0 0\n\t\t1 1 0\n\t\t0 1 0\n\t}\n";
+    text += "\tface 1 {\n\t\t4 V(0 1 2 3) M(0) UV(0 0 1 0 1 1 0 1)\n\t}\n}\n";
+  }
+  dir.write("flat.mqo", text + "Eof\n");
+  const std::string input = dir.file("flat.mqo").string();
+  int failed = 0;
+  for (rlim_t mb = 16; mb <= 160; mb += 2) {
+    const Outcome run = convertWith({"--double-sided", input, dir.file("out.pmd").string()}, mb << 20);
+    ASSERT_NE(run.exitCode, -1) << "killed by a signal at " << mb << " MB: " << run.stderrText;
+    if (run.exitCode == 0) continue;
+    ++failed;
+    EXPECT_EQ(run.exitCode, 1) << mb << " MB: " << run.stderrText;
+    EXPECT_NE(run.stderrText.find("not enough memory"), std::string::npos) << mb << " MB: " << run.stderrText;
+    EXPECT_EQ(std::count(run.stderrText.begin(), run.stderrText.end(), '\n'), 1) << mb << " MB: " << run.stderrText;
+  }
+  EXPECT_GT(failed, 0) << "no limit was low enough to run out";
+}
+
+// Files small on disk that claim or hold far more than they are worth: each is read in memory
+// proportional to its size (an address-space limit far below what the claims would take).
+TEST(HostileInput, ClaimsAndManyObjectsTakeMemoryForWhatTheFileHolds) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+  const auto objects = [](const char* count, int n) {
+    std::string text = "Metasequoia Document\nFormat Text Ver 1.0\nMaterial 1 {\n\t\"m\"\n}\n";
+    for (int i = 0; i < n; ++i) {
+      text += std::string("Object \"o\" {\n\tvertex ") + count + " {\n\t\t0 0 0\n\t\t1 0 0\n\t\t0 1 0\n\t}\n";
+      text += std::string("\tface ") + count + " {\n\t\t3 V(0 1 2) M(0)\n\t}\n}\n";
+    }
+    return text + "Eof\n";
+  };
+  TempDir dir;
+  dir.write("honest/m.mqo", objects("3", 200));
+  dir.write("claimed/m.mqo", objects("2147483647", 200));
+  std::string many = "Metasequoia Document\nFormat Text Ver 1.0\n";
+  for (int i = 0; i < 140000; ++i) many += "Object \"o\" { }\n";
+  dir.write("many.mqo", many + "Eof\n");
+  constexpr rlim_t kLimit = rlim_t{192} << 20;
+  const Outcome honest = convertWith({dir.file("honest/m.mqo").string(), dir.file("honest/m.pmd").string()}, kLimit);
+  ASSERT_EQ(honest.exitCode, 0) << honest.stderrText;
+  const Outcome claimed = convertWith({dir.file("claimed/m.mqo").string(), dir.file("claimed/m.pmd").string()}, kLimit);
+  EXPECT_EQ(claimed.exitCode, 0) << claimed.stderrText;
+  EXPECT_TRUE(test::readBytes(dir.file("claimed/m.pmd")) == test::readBytes(dir.file("honest/m.pmd")));
+  const Outcome refused = convertWith({dir.file("many.mqo").string(), dir.file("many.pmd").string()}, kLimit);
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.stderrText, "vantrel-convert: beyond a PMD limit: " + dir.file("many.mqo").string() +
+                                    " holds more than 65535 objects (one bone each)\n");
 }
 
 }  // namespace
