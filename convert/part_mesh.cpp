@@ -66,7 +66,9 @@ FacePlaces placeFaces(size_t groupCount, const MqoObject& object, const FaceRule
   std::atomic<bool> anyReversed{false};
   // first what each face and chunk adds, then the sums before them
   s3d::RunParallel(chunks, [&](size_t c) {
-    size_t* entries = places.groupEntries.data() + c * groupCount;
+    // summed here and stored once: neighbouring chunks' sums share cache lines
+    Array<size_t> entries(groupCount, 0);
+    size_t vertices = 0;
     bool reversedHere = false;
     for (size_t f = places.chunkBegin(c); f < places.chunkEnd(c); ++f) {
       const MqoFace& face = object.faces[f];
@@ -76,8 +78,10 @@ FacePlaces placeFaces(size_t groupCount, const MqoObject& object, const FaceRule
       const bool reversed = rules.reversed(face.material);
       reversedHere = reversedHere || reversed;
       entries[static_cast<size_t>(face.material)] += triangles * (reversed ? 6 : 3);
-      places.firstVertices[c] += triangles * 3;
+      vertices += triangles * 3;
     }
+    std::copy(entries.begin(), entries.end(), places.groupEntries.begin() + static_cast<ptrdiff_t>(c * groupCount));
+    places.firstVertices[c] = vertices;
     if (reversedHere) anyReversed.store(true, std::memory_order_relaxed);
   });
   places.anyReversed = anyReversed.load();

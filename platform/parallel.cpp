@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -99,7 +98,7 @@ class Pool {
 
   // Waits until every worker is done with the job.
   void finish(std::unique_lock<std::mutex>& running) {
-    if (!spinUntil([this] { return busy_.load(std::memory_order_acquire) == 0; })) {
+    {
       std::unique_lock<std::mutex> lock(mutex_);
       done_.wait(lock, [this] { return busy_.load(std::memory_order_acquire) == 0; });
     }
@@ -108,26 +107,14 @@ class Pool {
   }
 
  private:
-  // Runs of work come close after one another while a model is read: a thread that waits a
-  // little before it sleeps is there for the next run without being woken, which costs more
-  // than the run's share of the work under a hypervisor.
-  template <class Ready>
-  static bool spinUntil(Ready ready) {
-    constexpr auto kSpin = std::chrono::microseconds(500);
-    const auto until = std::chrono::steady_clock::now() + kSpin;
-    for (unsigned i = 0;; ++i) {
-      if (ready()) return true;
-      if (i % 64 == 63 && std::chrono::steady_clock::now() > until) return false;
-      std::this_thread::yield();
-    }
-  }
-
+  // A worker sleeps as soon as a run is done: spinning for the next one burnt more processor
+  // time than the wake-ups it saved, on two cores and on eight.
   void serve() {
     insideRun = true;
     std::size_t seen = 0;
     for (;;) {
       const auto fresh = [&] { return generation_.load(std::memory_order_acquire) != seen; };
-      if (!spinUntil(fresh)) {
+      if (!fresh()) {
         std::unique_lock<std::mutex> lock(mutex_);
         ++sleepers_;
         wake_.wait(lock, fresh);
