@@ -100,23 +100,31 @@ Array<s3d::DynamicTexture> loadMaterialTextures(const Array<MqoMaterial>& materi
 
 s3d::DynamicTexture plainTexture() { return s3d::DynamicTexture(32, 32, s3d::Color(255, 255, 255, 255)); }
 
-bool ConvertedModel::convertDocument(const MqoDocument& document, double scale, const Array<String>& options,
-                                     ConversionUse use) {
-  clear();
+namespace {
+
+// Both conversions; converted(object) is called once the object's part is made.
+template <class Document, class Converted>
+bool convertInto(ConvertedModel& model, Document& document, double scale, const Array<String>& options,
+                 ConversionUse use, Converted converted) {
+  Array<ModelMaterial>& materials = model.materials;
+  Array<s3d::DynamicTexture>& textures = model.textures;
+  Array<s3d::DynamicMesh>& meshes = model.meshes;
+  Array<ModelPart>& parts = model.parts;
+  model.clear();
   const ConvertOptions opts = parseConvertOptions(options);
-  path = document.path;
-  const String textureFolder = s3d::FileSystem::ParentPath(path);
+  model.path = document.path;
+  const String textureFolder = s3d::FileSystem::ParentPath(model.path);
 
   materials.reserve(document.materials.size());
   for (const MqoMaterial& material : document.materials) materials.push_back(makeModelMaterial(material));
-  textures = loadMaterialTextures(document.materials, textureFolder, use, texturesLeftOut);
+  textures = loadMaterialTextures(document.materials, textureFolder, use, model.texturesLeftOut);
   const bool exportOnly = use == ConversionUse::exportOnly;
 
   // the last part seen at each depth: the parent of the next part one level deeper
   std::unordered_map<int32, int32> lastAtDepth;
   parts.reserve(document.objects.size());
   meshes.reserve(document.objects.size());
-  for (const MqoObject& object : document.objects) {
+  for (auto& object : document.objects) {
     const int32 i = static_cast<int32>(parts.size());
     ModelPart part;
     part.name = object.name;
@@ -144,8 +152,24 @@ bool ConvertedModel::convertDocument(const MqoDocument& document, double scale, 
     // a drawable mesh is a copy of the mesh data, which an export reads from the part itself
     meshes.push_back(exportOnly ? s3d::DynamicMesh() : s3d::DynamicMesh(part.meshData));
     parts.push_back(std::move(part));
+    converted(object);
   }
-  return updateWorldTransforms();
+  return model.updateWorldTransforms();
+}
+
+}  // namespace
+
+bool ConvertedModel::convertDocument(const MqoDocument& document, double scale, const Array<String>& options,
+                                     ConversionUse use) {
+  return convertInto(*this, document, scale, options, use, [](const MqoObject&) {});
+}
+
+bool ConvertedModel::convertDocument(MqoDocument&& document, double scale, const Array<String>& options,
+                                     ConversionUse use) {
+  return convertInto(*this, document, scale, options, use, [](MqoObject& object) {
+    Array<Vec3>().swap(object.vertices);
+    Array<MqoFace>().swap(object.faces);
+  });
 }
 
 bool ConvertedModel::updateWorldTransforms() {

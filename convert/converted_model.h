@@ -100,6 +100,11 @@ struct ConvertedModel {
   // an empty mesh.
   bool convertDocument(const MqoDocument& document, double scale, const Array<String>& options,
                        ConversionUse use = ConversionUse::preview);
+  // The same for a document not needed afterwards: each object's vertices and faces are freed
+  // once its part is made, so that the whole document and the whole model never take their
+  // room together.
+  bool convertDocument(MqoDocument&& document, double scale, const Array<String>& options,
+                       ConversionUse use = ConversionUse::preview);
   // Computes every part's bindPosition and bindRotation; true.
   bool updateWorldTransforms();
   // Fills a fresh PmdData; always true.

@@ -2,6 +2,7 @@
 #include "pmd/load_model.h"
 
 #include <new>
+#include <utility>
 
 #include "convert/left_out.h"
 #include "mqo/reader.h"
@@ -57,7 +58,7 @@ void textureWarnings(const TexturesLeftOut& left, Array<Notice>& warnings) {
 }
 
 // What the conversion's rules leave out of this document, one notice per kind.
-Array<Notice> loadWarnings(const MqoDocument& document, const ConvertedModel& model) {
+Array<Notice> loadWarnings(const MqoDocument& document) {
   Array<Notice> warnings;
   const String objects = decimal(document.objects.size());
   if (document.endedWithoutEof) {
@@ -90,11 +91,15 @@ Array<Notice> loadWarnings(const MqoDocument& document, const ConvertedModel& mo
     warnings.push_back(leftOutFaces(faces, u"faces left out for naming a vertex number outside their object's vertices",
                                     u"範囲外の頂点番号を持つ面"));
   }
+  return warnings;
+}
+
+// What the converted model itself lacks, after the document's warnings.
+void modelWarnings(const ConvertedModel& model, Array<Notice>& warnings) {
   if (!hasTriangles(model)) {
     warnings.push_back({u"the model is empty: the PMD holds no triangles", u"モデルが空です (三角形がひとつもありません)"});
   }
   textureWarnings(model.texturesLeftOut, warnings);
-  return warnings;
 }
 
 // "cannot open /dev/zero: not a regular file", 「通常のファイルではありません」
@@ -119,8 +124,10 @@ Array<String> conversionOptions(const LoadOptions& options) {
   return list;
 }
 
-LoadResult loadConvertedModel(const String& path, const LoadOptions& options, ConvertedModel& model,
-                              MqoDocument& document) {
+namespace {
+
+LoadResult load(const String& path, const LoadOptions& options, ConvertedModel& model, MqoDocument& document,
+                bool keepDocument) {
   LoadResult result;
   try {
     s3d::TextReader reader(path);
@@ -145,9 +152,16 @@ LoadResult loadConvertedModel(const String& path, const LoadOptions& options, Co
                        u"オブジェクト数がPMDのボーンの上限" + limit + u"を超えています"};
       return result;
     }
-    model.convertDocument(document, options.scale, conversionOptions(options), options.use);
+    // the document's first: one not kept loses its faces as it is converted
+    Array<Notice> warnings = loadWarnings(document);
+    if (keepDocument) {
+      model.convertDocument(document, options.scale, conversionOptions(options), options.use);
+    } else {
+      model.convertDocument(std::move(document), options.scale, conversionOptions(options), options.use);
+    }
     result.status = LoadStatus::loaded;
-    result.warnings = loadWarnings(document, model);
+    modelWarnings(model, warnings);
+    result.warnings = std::move(warnings);
   } catch (const s3d::encoding::CodePage932Unavailable&) {
     model = ConvertedModel();
     result = LoadResult();
@@ -169,9 +183,16 @@ LoadResult loadConvertedModel(const String& path, const LoadOptions& options, Co
   return result;
 }
 
+}  // namespace
+
+LoadResult loadConvertedModel(const String& path, const LoadOptions& options, ConvertedModel& model,
+                              MqoDocument& document) {
+  return load(path, options, model, document, true);
+}
+
 LoadResult loadConvertedModel(const String& path, const LoadOptions& options, ConvertedModel& model) {
   MqoDocument document;
-  return loadConvertedModel(path, options, model, document);
+  return load(path, options, model, document, false);
 }
 
 }  // namespace vantrel

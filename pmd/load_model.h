@@ -36,8 +36,8 @@ struct LoadResult {
 LoadResult loadConvertedModel(const String& path, const LoadOptions& options, ConvertedModel& model,
                               MqoDocument& document);
 
-// The same with a document of its own, dropped once converted: the model then holds all that
-// an export reads.
+// The same with a document of its own, freed object by object as it is converted: the model
+// holds all that an export reads.
 LoadResult loadConvertedModel(const String& path, const LoadOptions& options, ConvertedModel& model);
 
 }  // namespace vantrel

@@ -240,6 +240,30 @@ TEST(ConvertDocument, ForExportAloneEveryPartGetsAnEmptyMeshAndKeepsItsData) {
   }
 }
 
+// a document given away is freed object by object, and the model is the same
+TEST(ConvertDocument, AGivenAwayDocumentLosesEachObjectsListsAndGivesTheSameModel) {
+  MqoDocument kept;
+  fillSmallDocument(kept);
+  MqoDocument given;
+  fillSmallDocument(given);
+  ConvertedModel fromKept;
+  ConvertedModel fromGiven;
+  ASSERT_TRUE(fromKept.convertDocument(kept, 0.1, {u"cut01", u"addFaceForDouble"}));
+  ASSERT_TRUE(fromGiven.convertDocument(std::move(given), 0.1, {u"cut01", u"addFaceForDouble"}));
+  ASSERT_EQ(fromGiven.parts.size(), fromKept.parts.size());
+  for (size_t i = 0; i < fromKept.parts.size(); ++i) {
+    EXPECT_EQ(fromGiven.parts[i].meshData.vertices, fromKept.parts[i].meshData.vertices) << "part " << i;
+    EXPECT_EQ(fromGiven.parts[i].meshData.indices, fromKept.parts[i].meshData.indices) << "part " << i;
+    EXPECT_EQ(fromGiven.parts[i].indexGroups, fromKept.parts[i].indexGroups) << "part " << i;
+    EXPECT_EQ(fromGiven.parts[i].bindPosition, fromKept.parts[i].bindPosition) << "part " << i;
+  }
+  for (const MqoObject& object : given.objects) {  // what the conversion left of it
+    EXPECT_EQ(object.faces.capacity(), 0u);
+    EXPECT_EQ(object.vertices.capacity(), 0u);
+  }
+  EXPECT_EQ(given.materials.size(), kept.materials.size());
+}
+
 TEST(ConvertDocument, StartsFromAnEmptyModel) {
   MqoDocument document;
   fillSmallDocument(document);

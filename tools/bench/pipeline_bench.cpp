@@ -11,6 +11,38 @@
 #include "tools/bench/self_child.h"
 
 namespace vantrel::bench {
+namespace {
+
+// The peak resident size of this process's own memory since its exec, in KiB. The rusage a
+// parent gets is no good here: a child started by posix_spawn is counted at least as big as the
+// parent was when it started it.
+long long ownPeakKib() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 0;
+  long long kib = 0;
+  char line[256];
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::sscanf(line, "VmHWM: %lld kB", &kib) == 1) break;
+  }
+  std::fclose(status);
+  return kib;
+}
+
+// "seconds peakKiB", as the child prints them
+struct PipelineRun {
+  double seconds = 0;
+  double peakMb = 0;
+};
+
+PipelineRun parsed(const std::string& out) {
+  char* end = nullptr;
+  PipelineRun run;
+  run.seconds = std::strtod(out.c_str(), &end);
+  run.peakMb = std::strtod(end, nullptr) * 1024.0 / 1e6;
+  return run;
+}
+
+}  // namespace
 
 int pipelineChild(const std::string& path, bool oneCore) {
   if (oneCore && !keepToOneCore()) return 1;
@@ -23,7 +55,7 @@ int pipelineChild(const std::string& path, bool oneCore) {
   s3d::BinaryWriter writer(u"/dev/null");
   if (prepared.failure || !writePmd(prepared.pmd, writer) || !writer.close()) return 1;
   const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-  std::printf("%.9f\n", seconds.count());
+  std::printf("%.9f %lld\n", seconds.count(), ownPeakKib());
   return 0;
 }
 
@@ -34,10 +66,11 @@ bool printPipelineFigures(const std::string& path, double fileMb) {
     std::fprintf(stderr, "vantrel-bench: the pipeline child failed\n");
     return false;
   }
-  std::printf("pipeline.peak_rss_mb %.1f\n", all.peakMb);
-  std::printf("pipeline.peak_rss_per_file_mb %.2f\n", all.peakMb / fileMb);
-  std::printf("pipeline.seconds %.3f\n", std::strtod(all.out.c_str(), nullptr));
-  std::printf("pipeline.one_core.seconds %.3f\n", std::strtod(one.out.c_str(), nullptr));
+  const PipelineRun onAll = parsed(all.out);
+  std::printf("pipeline.peak_rss_mb %.1f\n", onAll.peakMb);
+  std::printf("pipeline.peak_rss_per_file_mb %.2f\n", onAll.peakMb / fileMb);
+  std::printf("pipeline.seconds %.3f\n", onAll.seconds);
+  std::printf("pipeline.one_core.seconds %.3f\n", parsed(one.out).seconds);
   std::printf("pipeline.cpu_ratio %.3f\n", all.cpuSeconds / one.cpuSeconds);
   std::fflush(stdout);
   return true;

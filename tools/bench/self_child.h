@@ -10,7 +10,8 @@ namespace vantrel::bench {
 struct ChildRun {
   bool ok = false;
   std::string out;         // what the child printed on stdout
-  double peakMb = 0;       // peak resident size in MB (10^6 bytes), like the file's size
+  double peakMb = 0;       // peak resident size in MB (10^6 bytes), like the file's size; never
+                           // below the parent's size when it started the child
   double cpuSeconds = 0;   // user + system time
 };
 
