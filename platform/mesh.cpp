@@ -73,7 +73,8 @@ NormalTasks::NormalTasks(MeshData& mesh, const Array<uint32>& triangleIndices)
     }
   });
   if (outside.load()) return;
-  const size_t ranges = std::clamp<size_t>(count / kVerticesPerRange, 1, 2 * ParallelWidth());
+  // every range walks all the triangles: one range per thread, no more
+  const size_t ranges = std::clamp<size_t>(count / kVerticesPerRange, 1, ParallelWidth());
   step_ = (count + ranges - 1) / ranges;
   ranges_ = (count + step_ - 1) / step_;
 }
