@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/file_system.h"
+#include "platform/memory.h"
 
 namespace s3d {
 namespace {
@@ -69,6 +70,13 @@ struct TextReader::State {
     constexpr uint64 kPastTheSize = 64 * 1024;
     n = static_cast<size_t>(std::min<uint64>(n, unread > 0 ? unread + 1 : kPastTheSize));
     const size_t old = raw.size();
+    if (old + n > raw.capacity()) {
+      // only a line longer than a chunk grows raw past one: room for the rest of it at once
+      // (no copy at each doubling), under large pages (few faults)
+      const uint64 longest = old >= kChunkBytes ? std::min<uint64>(old + unread + 1, kMaxLineBytes + kChunkBytes) : 0;
+      raw.reserve(std::max<size_t>(old + n, static_cast<size_t>(longest)));
+      AdviseLargePages(raw.data(), raw.capacity());
+    }
     raw.resize(old + n);
     const ssize_t r = readSome(fd, raw.data() + old, n);
     if (r <= 0) {
@@ -139,6 +147,10 @@ struct TextReader::State {
   void widen() {
     if (widened) return;
     widened = true;
+    if (ascii.size() > text.capacity()) {
+      text.reserve(ascii.size());
+      AdviseLargePages(text.data(), text.capacity() * sizeof(char16_t));
+    }
     encoding::appendDecoded(text, ascii, encoding::TextEncoding::UTF8);
   }
 
