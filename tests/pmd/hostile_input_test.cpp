@@ -174,5 +174,21 @@ TEST(HostileInput, ClaimsAndManyObjectsTakeMemoryForWhatTheFileHolds) {
                                     " holds more than 65535 objects (one bone each)\n");
 }
 
+// Out of memory while the settings file is parsed says so, not that the file is broken.
+TEST(HostileInput, RunningOutOfMemoryInTheSettingsFileIsNotABrokenFile) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
+  TempDir dir;
+  dir.write("m.mqo", kTriangle);
+  std::string xml = "<model><bones>";
+  while (xml.size() < (std::size_t{60} << 20)) xml += "<bone name=\"b\" type=\"1\"/>";
+  dir.write("m.xml", xml + "</bones></model>");
+  xml.clear();
+  xml.shrink_to_fit();
+  const Outcome run = convertWith({"--settings", dir.file("m.mqo").string(), dir.file("m.pmd").string()}, rlim_t{250} << 20);
+  EXPECT_EQ(run.exitCode, 1) << run.stderrText;
+  EXPECT_NE(run.stderrText.find("not enough memory"), std::string::npos) << run.stderrText;
+  EXPECT_EQ(run.stderrText.find("well-formed"), std::string::npos) << run.stderrText;
+}
+
 }  // namespace
 }  // namespace vantrel
