@@ -43,6 +43,7 @@ TEST(LargeInput, ALineBeyond256MBEndsTheReading) {
 }
 
 TEST(LargeInput, TenMillionObjectsAreRefusedAsSoonAsTheyPassWhatAPmdHolds) {
+  if (test::kAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
   TempDir dir;
   const std::string input = dir.file("many.mqo").string();
   writeRepeated(input, "Metasequoia Document\nFormat Text Ver 1.0\n", "Object \"o\" { }\n", 10000000, "Eof\n");
@@ -53,6 +54,7 @@ TEST(LargeInput, TenMillionObjectsAreRefusedAsSoonAsTheyPassWhatAPmdHolds) {
 }
 
 TEST(LargeInput, TwentyThousandObjectsClaimingTheMostReadAsTheirLines) {
+  if (test::kAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
   TempDir dir;
   const auto object = [](const char* count) {
     return std::string("Object \"o\" {\n\tvertex ") + count + " {\n\t\t0 0 0\n\t}\n\tface " + count +
