@@ -175,6 +175,7 @@ bool MainScene::exportPmd() {
   if (!path) return false;  // the user changed their mind: nothing to tell
   const PmdWriteResult result = writePmdFile(prepared, *path);
   if (!result.written) {
+    std::fprintf(stderr, "vantrel: %s\n", result.reason.english.toUTF8().c_str());
     postFailure(*data, result.reason);
     return false;
   }

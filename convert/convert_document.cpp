@@ -1,5 +1,6 @@
 #include "convert/convert_document.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "convert/part_mesh.h"
@@ -42,12 +43,14 @@ ModelMaterial makeModelMaterial(const MqoMaterial& m) {
 
 String textureImagePath(const String& textureFolder, const String& name) {
   if (name.indexOf(u':') == 1) return name;
-  const String candidates[] = {textureFolder + u"/" + name, textureFolder + u"/Texture/" + name};
+  // names come from Windows: "\" separates their folders, and the file may differ in letter case
+  String relative = name;
+  std::replace(relative.begin(), relative.end(), u'\\', u'/');
+  const String candidates[] = {textureFolder + u"/" + relative, textureFolder + u"/Texture/" + relative};
   for (const String& candidate : candidates) {
-    // names come from Windows: the file may differ in letter case or use "\"
     if (Optional<String> found = s3d::FileSystem::Resolve(candidate)) return *found;
   }
-  return s3d::FileSystem::ParentPath(textureFolder) + u"Texture/" + name;
+  return s3d::FileSystem::ParentPath(textureFolder) + u"Texture/" + relative;
 }
 
 s3d::DynamicTexture loadMaterialTexture(const MqoMaterial& material, const String& textureFolder) {

@@ -1,5 +1,6 @@
 #include "platform/binary_writer.h"
 
+#include "platform/file_system.h"
 #include "platform/interrupt_cleanup.h"
 
 #include <algorithm>
@@ -37,14 +38,19 @@ bool writeAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-// mkdir -p of every folder above the file; the folders it made, outermost first.
-Array<std::string> createFoldersFor(const std::string& file) {
+// mkdir -p of every folder above the file; the folders it made, outermost first. Why the last
+// one that could not be made failed goes to error (an existing folder is fine).
+Array<std::string> createFoldersFor(const std::string& file, int& error) {
   Array<std::string> created;
+  error = 0;
   for (size_t pos = file.find('/', 1); pos != std::string::npos; pos = file.find('/', pos + 1)) {
     const std::string folder = file.substr(0, pos);
     if (folder.empty() || folder.back() == '/') continue;
-    // an existing folder is fine; a failure shows at open
-    if (::mkdir(folder.c_str(), 0777) == 0) created.push_back(folder);
+    if (::mkdir(folder.c_str(), 0777) == 0) {
+      created.push_back(folder);
+    } else if (errno != EEXIST) {
+      error = errno;
+    }
   }
   return created;
 }
@@ -60,21 +66,6 @@ std::string folderOf(const std::string& file) {
   const size_t slash = file.rfind('/');
   if (slash == std::string::npos) return std::string();
   return file.substr(0, slash + 1);
-}
-
-// The file a path ends at after its symbolic links (relative ones read from the link's own
-// folder); it need not exist. Empty after too many links (a loop).
-std::string followLinks(std::string path) {
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::string target(4096, '\0');
-    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-    if (n <= 0 || static_cast<size_t>(n) >= target.size()) return std::string();
-    target.resize(static_cast<size_t>(n));
-    path = target.front() == '/' ? target : folderOf(path) + target;
-  }
-  return std::string();
 }
 
 // A hidden name beside the target that does not exist yet, made by create (which returns
@@ -136,7 +127,9 @@ bool linkInPlace(int fd, const std::string& target) {
   });
   if (made < 0) return false;
   if (::rename(temp.c_str(), target.c_str()) == 0) return true;
+  const int renameError = errno;
   ::unlink(temp.c_str());
+  errno = renameError;
   return false;
 }
 
@@ -145,6 +138,7 @@ bool linkInPlace(int fd, const std::string& target) {
 struct BinaryWriter::State {
   int fd = -1;
   bool good = true;
+  int error = 0;                   // errno of the first failure
   bool closed = false;
   bool closeResult = false;
   bool replacing = false;
@@ -153,6 +147,8 @@ struct BinaryWriter::State {
   int interruptTicket = -1;        // its registration for removal on SIGINT, SIGTERM, SIGHUP
   std::string targetPath;          // replacing mode: where it goes on success
   Array<std::string> createdFolders;  // made for the target; removed when it is not written
+  Array<String> neverReplaced;     // replacing mode: files the target must not turn out to be
+  Optional<size_t> refusedFor;     // the one it turned out to be
   std::string buffer;
 
   State() { buffer.reserve(kBufferBytes); }
@@ -169,6 +165,22 @@ struct BinaryWriter::State {
     }
   }
 
+  // Records the first failure with the system's error number for it (0 when it gave none).
+  void fail(int systemError) {
+    if (good) error = systemError;
+    good = false;
+  }
+
+  // Right before the new file goes in place: is the target, as the system resolves it now, one
+  // of the files never to be replaced?
+  void refuseNeverReplaced() {
+    for (size_t i = 0; i < neverReplaced.size() && good; ++i) {
+      if (!FileSystem::SameFile(String::FromNative(targetPath), neverReplaced[i])) continue;
+      fail(0);
+      refusedFor = i;
+    }
+  }
+
   void dropTemporary() {
     if (!tempPath.empty()) ::unlink(tempPath.c_str());
     ForgetOnInterrupt(interruptTicket);
@@ -177,7 +189,7 @@ struct BinaryWriter::State {
 
   bool flush() {
     if (!buffer.empty()) {
-      if (good && !writeAll(fd, buffer.data(), buffer.size())) good = false;
+      if (good && !writeAll(fd, buffer.data(), buffer.size())) fail(errno);
       buffer.clear();
     }
     return good;
@@ -188,12 +200,13 @@ struct BinaryWriter::State {
     closed = true;
     if (fd < 0) return closeResult = false;
     flush();
-    if (replacing && good && ::fsync(fd) != 0) good = false;
-    if (unnamed && good && !linkInPlace(fd, targetPath)) good = false;
-    if (::close(fd) != 0) good = false;
+    if (replacing && good && ::fsync(fd) != 0) fail(errno);
+    if (replacing && good) refuseNeverReplaced();
+    if (unnamed && good && !linkInPlace(fd, targetPath)) fail(errno);
+    if (::close(fd) != 0) fail(errno);
     fd = -1;
     if (replacing && !unnamed) {
-      if (good && ::rename(tempPath.c_str(), targetPath.c_str()) != 0) good = false;
+      if (good && ::rename(tempPath.c_str(), targetPath.c_str()) != 0) fail(errno);
       if (good) {
         ForgetOnInterrupt(interruptTicket);
         tempPath.clear();
@@ -204,36 +217,52 @@ struct BinaryWriter::State {
   }
 };
 
+namespace {
+
+// Why a file could not be made in folders that could not all be made: their reason first.
+int creationError(int folderError) { return errno == ENOENT && folderError != 0 ? folderError : errno; }
+
+}  // namespace
+
 bool BinaryWriter::open(const String& path) {
-  state_.reset();
+  auto state = std::make_shared<State>();
+  state_ = state;
   const std::string native = path.toNative();
-  if (native.empty()) return false;
-  Array<std::string> created = createFoldersFor(native);
+  if (native.empty()) {
+    state->fail(ENOENT);
+    return false;
+  }
+  int folderError = 0;
+  Array<std::string> created = createFoldersFor(native, folderError);
   const int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
+    state->fail(creationError(folderError));
     removeFolders(created);
     return false;
   }
-  auto state = std::make_shared<State>();
   state->fd = fd;
-  state_ = std::move(state);
   return true;
 }
 
 bool BinaryWriter::openReplacing(const String& path, ReplacingTemporary temporary) {
-  state_.reset();
-  const std::string given = path.toNative();
-  if (given.empty() || given.back() == '/') return false;
   auto state = std::make_shared<State>();
+  state_ = state;
   state->replacing = true;
-  state->createdFolders = createFoldersFor(given);
+  const std::string given = path.toNative();
+  if (given.empty() || given.back() == '/') {
+    state->fail(given.empty() ? ENOENT : EISDIR);
+    return false;
+  }
+  int folderError = 0;
+  state->createdFolders = createFoldersFor(given, folderError);
   // a link is replaced where it points, so the link itself stays
-  const std::string target = followLinks(given);
+  const std::string target = FileSystem::FollowLinks(path).toNative();
   mode_t mode = 0666;
   struct stat st {};
   const bool exists = !target.empty() && ::stat(target.c_str(), &st) == 0;
   // a folder or a device is not replaced
   if (target.empty() || (exists && !S_ISREG(st.st_mode))) {
+    state->fail(target.empty() ? ELOOP : S_ISDIR(st.st_mode) ? EISDIR : 0);
     removeFolders(state->createdFolders);
     return false;
   }
@@ -253,15 +282,23 @@ bool BinaryWriter::openReplacing(const String& path, ReplacingTemporary temporar
     if (fd >= 0) state->interruptTicket = RemoveOnInterrupt(state->tempPath);
   }
   if (fd < 0) {
+    state->fail(creationError(folderError));
     removeFolders(state->createdFolders);
     return false;
   }
-  // keep the old file's permission bits (open applied the umask to them)
-  if (mode != 0666) ::fchmod(fd, mode);
+  // keep the old file's permission bits, 0666 too (open applied the umask to them)
+  if (exists) ::fchmod(fd, mode);
   state->fd = fd;
-  state_ = std::move(state);
   return true;
 }
+
+void BinaryWriter::neverReplace(Array<String> paths) {
+  if (state_) state_->neverReplaced = std::move(paths);
+}
+
+Optional<size_t> BinaryWriter::refusedFor() const { return state_ ? state_->refusedFor : none; }
+
+int BinaryWriter::error() const { return state_ ? state_->error : 0; }
 
 bool BinaryWriter::isOpened() const { return state_ && state_->fd >= 0; }
 
@@ -273,7 +310,7 @@ size_t BinaryWriter::write(const void* data, size_t size) {
     if (!s.flush()) return 0;
     if (size >= kBufferBytes) {
       if (!writeAll(s.fd, static_cast<const char*>(data), size)) {
-        s.good = false;
+        s.fail(errno);
         return 0;
       }
       return size;

@@ -31,6 +31,16 @@ class BinaryWriter {
   // is replaced where the link points, so the link stays. Folders created for the target
   // are removed again when the file is not written.
   bool openReplacing(const String& path, ReplacingTemporary temporary = ReplacingTemporary::unnamedWhereSupported);
+  // Replacing mode: files the new file must never take the place of. Right before close()
+  // would put it in place (the folders made, the writing done) it asks the system whether the
+  // target is one of them (FileSystem::SameFile); if so, it fails and drops the new file.
+  void neverReplace(Array<String> paths);
+  // The index in neverReplace's list of the file that close() found the target to be.
+  Optional<size_t> refusedFor() const;
+  // The system's error number (errno) of the first failure of open, a write or close; 0 when
+  // nothing failed or when the system reported nothing (a target that is no regular file, or
+  // one of the files never to be replaced).
+  int error() const;
   bool isOpened() const;
   // Appends the bytes; returns the number of bytes taken (0 when not open or after a failure).
   size_t write(const void* data, size_t size);

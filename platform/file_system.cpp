@@ -6,22 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <new>
 #include <memory>
 #include <string>
 
 namespace s3d::FileSystem {
 namespace {
-
-bool isSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
-
-String withSlashes(const String& path) {
-  String s = path;
-  for (char16_t& c : s)
-    if (c == u'\\') c = u'/';
-  return s;
-}
 
 String workingFolder() {
   std::string buf(256, '\0');
@@ -35,26 +25,19 @@ String workingFolder() {
   }
 }
 
-// Components of the path made absolute against the working folder: doubled separators
-// read as one, "." dropped, ".." takes the component before it away (as Windows does it,
-// by the text alone).
+// Components of the path made absolute against the working folder: doubled "/" read as one
+// and "." dropped, which changes nothing the system reaches; ".." stays, for the kernel to take
+// after the links before it.
 Array<String> absoluteComponents(const String& path) {
-  String s = withSlashes(path);
-  if (!s.startsWith(u'/')) s = workingFolder() + u"/" + s;
+  const String s = path.startsWith(u'/') ? path : String(workingFolder() + u"/" + path);
   Array<String> parts;
   size_t i = 0;
   while (i < s.size()) {
     while (i < s.size() && s[i] == u'/') ++i;
     size_t j = i;
     while (j < s.size() && s[j] != u'/') ++j;
-    if (j > i) {
-      const std::u16string_view part(s.data() + i, j - i);
-      if (part == u"..") {
-        if (!parts.empty()) parts.pop_back();
-      } else if (part != u".") {
-        parts.emplace_back(part);
-      }
-    }
+    const std::u16string_view part(s.data() + i, j - i);
+    if (!part.empty() && part != u".") parts.emplace_back(part);
     i = j;
   }
   return parts;
@@ -108,8 +91,12 @@ Optional<std::string> findFolded(const std::string& folder, const String& name) 
 String ParentPath(const String& path) {
   if (path.empty()) return String();
   Array<String> parts = absoluteComponents(path);
-  // "/m/a.mqo" and "/m/a/" both give "/m/"
-  if (!parts.empty()) parts.pop_back();
+  // "/m/a.mqo" and "/m/a/" both give "/m/"; "/m/a/.." is the folder "/m/a/../.." is above
+  if (!parts.empty() && parts.back() == u"..") {
+    parts.emplace_back(u"..");
+  } else if (!parts.empty()) {
+    parts.pop_back();
+  }
   String out(u"/");
   for (const String& p : parts) {
     out += p;
@@ -120,7 +107,7 @@ String ParentPath(const String& path) {
 
 String FileName(const String& path) {
   size_t start = path.size();
-  while (start > 0 && !isSeparator(path[start - 1])) --start;
+  while (start > 0 && path[start - 1] != u'/') --start;
   return String(std::u16string_view(path).substr(start));
 }
 
@@ -134,14 +121,13 @@ String BaseName(const String& path) {
 Optional<String> Resolve(const String& path) {
   if (path.empty()) return none;
   if (statExists(path.toNative())) return path;
-  const String slashed = withSlashes(path);
-  if (slashed != path && statExists(slashed.toNative())) return slashed;
 
-  // component by component, each exact first, then without regard to letter case
+  // component by component, each exact first, then without regard to letter case; ".." is
+  // taken by the kernel from the folder reached so far
   std::string current;  // "" stands for the root
   for (const String& part : absoluteComponents(path)) {
     std::string next = current + "/" + part.toNative();
-    if (!statExists(next)) {
+    if (part != u".." && !statExists(next)) {
       const Optional<std::string> entry = findFolded(current, part);
       if (!entry) return none;
       next = current + "/" + *entry;
@@ -150,7 +136,7 @@ Optional<String> Resolve(const String& path) {
     current = std::move(next);
   }
   // "a/" names a folder only
-  if (isSeparator(path.back()) && !current.empty() && !isFolder(current)) return none;
+  if (path.back() == u'/' && !current.empty() && !isFolder(current)) return none;
   return String::FromNative(current.empty() ? std::string("/") : current);
 }
 
@@ -162,45 +148,52 @@ bool IsRegularFile(const String& path) {
   return found && ::stat(found->toNative().c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+String FollowLinks(const String& path) {
+  std::string native = path.toNative();
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (::lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return String::FromNative(native);
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink(native.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<size_t>(n) >= target.size()) return String();
+    target.resize(static_cast<size_t>(n));
+    native = target.front() == '/' ? target : native.substr(0, native.rfind('/') + 1) + target;
+  }
+  return String();
+}
+
 namespace {
 
-// The absolute path with its longest existing folder part written as the system resolves it
-// (links and "..") and the rest as given: two names for a file that is not there yet agree.
-std::string canonicalMissing(const String& path) {
-  const Array<String> parts = absoluteComponents(path);
-  std::string rest;
-  for (size_t kept = parts.size(); kept-- > 0;) {
-    rest = "/" + parts[kept].toNative() + rest;
-    std::string folder;
-    for (size_t i = 0; i < kept; ++i) folder += "/" + parts[i].toNative();
-    if (char* real = ::realpath(folder.empty() ? "/" : folder.c_str(), nullptr)) {
-      std::string out = real;
-      std::free(real);
-      if (out == "/") out.clear();
-      return out + rest;
-    }
-  }
-  return rest;
+// What a path reaches right now: the file it names, or, where there is none, the folder the
+// file would be made in and its name there.
+struct Reached {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string name;  // empty for a file that exists
+  bool operator==(const Reached&) const = default;
+};
+
+Optional<Reached> reached(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) return Reached{st.st_dev, st.st_ino, std::string()};
+  if (errno != ENOENT) return none;
+  const size_t slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return none;
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return none;
+  return Reached{st.st_dev, st.st_ino, std::move(name)};
 }
 
 }  // namespace
 
 bool SameFile(const String& written, const String& read) {
   if (written.empty() || read.empty()) return false;
-  const Optional<String> found = Resolve(read);
-  struct stat writtenStat {};
-  bool writtenExists = ::stat(written.toNative().c_str(), &writtenStat) == 0;
-  std::string writtenCanonical;
-  if (!writtenExists) {
-    // "sub/../m.mqo" reaches m.mqo once the writer has made the missing "sub"
-    writtenCanonical = canonicalMissing(written);
-    writtenExists = ::stat(writtenCanonical.c_str(), &writtenStat) == 0;
-  }
-  struct stat readStat {};
-  if (found && ::stat(found->toNative().c_str(), &readStat) == 0) {
-    return writtenExists && writtenStat.st_dev == readStat.st_dev && writtenStat.st_ino == readStat.st_ino;
-  }
-  return !writtenExists && writtenCanonical == canonicalMissing(read);
+  const String target = FollowLinks(written);
+  if (target.empty()) return false;
+  const Optional<Reached> writes = reached(target.toNative());
+  const Optional<Reached> reads = reached(Resolve(read).value_or(read).toNative());
+  return writes && reads && *writes == *reads;
 }
 
 OpenedFile OpenRegularFile(const String& path) {

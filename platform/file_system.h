@@ -1,6 +1,8 @@
-// File-system paths. Both "/" and "\" separate components (MQO files made on Windows
-// write texture names with "\"). A path that does not exist exactly is also looked up
-// component by component without regard to letter case, as a Windows file system would.
+// File-system paths as the system reads them: only "/" separates folders ("\" is a byte of a
+// name, the second byte of ソ or 表 in a Shift-JIS name from a Windows archive), and ".." is left
+// in for the kernel, which takes it after following the link before it; no function here
+// removes it by the text. A path that does not exist exactly is also looked up component by
+// component without regard to letter case, as a Windows file system would.
 #pragma once
 
 #include <string>
@@ -9,13 +11,14 @@
 
 namespace s3d::FileSystem {
 
-// The folder holding path, with its trailing "/"; a relative path is first made absolute
-// against the working folder; for a path ending in a separator, the folder above it;
-// "" for an empty path.
+// The folder holding path, with its trailing "/": the path up to its last component, a relative
+// one made absolute against the working folder, doubled "/" and "." components dropped, ".."
+// kept ("/m/lnk/../" for "/m/lnk/../a.mqo"). For a path ending in "/", the folder above it; for
+// one ending in "..", that folder's ".."; "" for an empty path.
 String ParentPath(const String& path);
 // Last component without its last extension ("a.b" for "/m/a.b.mqo").
 String BaseName(const String& path);
-// Last component ("a.b.mqo").
+// Last component ("a.b.mqo"), everything after the last "/".
 String FileName(const String& path);
 // True when a file or folder of that name exists (exactly, or by the case-insensitive match).
 bool Exists(const String& path);
@@ -24,9 +27,13 @@ bool Exists(const String& path);
 bool IsRegularFile(const String& path);
 // The existing path that path names (exact first, then case-insensitive); empty when none.
 Optional<String> Resolve(const String& path);
-// True when writing to written (named exactly, its links followed) would replace the file that
-// read names (found as Resolve finds it): the same device and inode, or, where neither exists
-// yet, the same absolute path.
+// The path a path ends at after the symbolic links at its end (a relative link read from the
+// link's own folder); it need not exist. Empty after too many links (a loop).
+String FollowLinks(const String& path);
+// True when, as the system resolves both right now, writing to written (its links followed)
+// reaches the file that read names (found as Resolve finds it): the same device and inode, or,
+// where neither exists, the same name in the same folder (by device and inode). Folders that
+// are still to be made count as missing: ask once they exist.
 bool SameFile(const String& written, const String& read);
 enum class ReadError { none, missing, notRegularFile, tooLarge, cannotRead, outOfMemory, permissionDenied };
 

@@ -11,13 +11,14 @@
 #include "pmd/ik_chains.h"
 #include "pmd/limits.h"
 #include "pmd/side_files.h"
+#include "pmd/system_reason.h"
 #include "pmd/texture_names.h"
 #include "pmd/writer.h"
 
 namespace vantrel {
 
 String exportBasePath(const String& modelPath) {
-  return s3d::FileSystem::ParentPath(modelPath) + u"/" + s3d::FileSystem::BaseName(modelPath);
+  return s3d::FileSystem::ParentPath(modelPath) + s3d::FileSystem::BaseName(modelPath);
 }
 
 PreparedExport prepareExport(const ConvertedModel& model, const ExportOptions& options) {
@@ -64,15 +65,29 @@ Optional<Notice> saidBeyondPmdLimit(Optional<Notice> beyond) {
 
 Optional<Notice> beyondPmdLimit(const PmdData& pmd) { return saidBeyondPmdLimit(checkPmdLimits(pmd)); }
 
-}  // namespace
-
-Optional<Notice> vertexLimitRefusal(const ConvertedModel& model) {
-  size_t vertices = 0;
-  for (const ModelPart& part : model.parts) vertices += part.meshData.vertices.size();
-  return saidBeyondPmdLimit(checkVertexCount(vertices));
+// "cannot write P: cannot create the file: Read-only file system"; the system says nothing of
+// a target that is a device or a FIFO
+Notice cannotCreate(const String& path, int error) {
+  const Notice why = error != 0 ? systemReason(error) : Notice{u"not a regular file", u"通常のファイルではありません"};
+  return {u"cannot write " + path + u": cannot create the file: " + why.english,
+          u"ファイルを作れません (" + why.japanese + u")"};
 }
 
-PmdWriteResult writePmdFile(const PmdData& pmd, const String& path) {
+// "cannot write P: No space left on device"
+Notice cannotWrite(const String& path, int error) {
+  if (error == 0) return {u"cannot write " + path, u"書き込めません"};
+  const Notice why = systemReason(error);
+  return {u"cannot write " + path + u": " + why.english, u"書き込めません (" + why.japanese + u")"};
+}
+
+// The output turned out to be neverReplaced[index]: the model (0) or a side file read for it.
+Notice isReadForTheExport(const String& path, size_t index) {
+  if (index == 0) return {u"cannot write " + path + u": it is the input model", u"入力のモデルには書き出せません"};
+  return {u"cannot write " + path + u": it is a side file read for the model",
+          u"モデルの設定ファイルやコメントファイルには書き出せません"};
+}
+
+PmdWriteResult writeReplacing(const PmdData& pmd, const String& path, Array<String> neverReplaced) {
   PmdWriteResult result;
   if (Optional<Notice> beyond = beyondPmdLimit(pmd)) {
     result.reason = *beyond;
@@ -82,12 +97,18 @@ PmdWriteResult writePmdFile(const PmdData& pmd, const String& path) {
     // the writer is released unclosed when memory runs out: the target stays as it was
     s3d::BinaryWriter writer;
     if (!writer.openReplacing(path)) {
-      result.reason = {u"cannot write " + path + u": cannot create the file", u"ファイルを作れません"};
+      result.reason = cannotCreate(path, writer.error());
       return result;
     }
+    writer.neverReplace(std::move(neverReplaced));
     const bool allWritten = writePmd(pmd, writer);
+    const int writeError = writer.error();
     if (!commitPmdFile(writer, allWritten)) {
-      result.reason = {u"cannot write " + path, u"書き込めません"};
+      if (const Optional<size_t> kept = writer.refusedFor()) {
+        result.reason = isReadForTheExport(path, *kept);
+      } else {
+        result.reason = cannotWrite(path, allWritten ? writer.error() : writeError);
+      }
       return result;
     }
   } catch (const std::bad_alloc&) {
@@ -101,36 +122,31 @@ PmdWriteResult writePmdFile(const PmdData& pmd, const String& path) {
   return result;
 }
 
+}  // namespace
+
+Optional<Notice> vertexLimitRefusal(const ConvertedModel& model) {
+  size_t vertices = 0;
+  for (const ModelPart& part : model.parts) vertices += part.meshData.vertices.size();
+  return saidBeyondPmdLimit(checkVertexCount(vertices));
+}
+
+PmdWriteResult writePmdFile(const PmdData& pmd, const String& path) { return writeReplacing(pmd, path, {}); }
+
 Optional<Notice> exportRefusal(const PreparedExport& prepared) {
   if (prepared.failure) return prepared.failure;
   return beyondPmdLimit(prepared.pmd);
 }
 
-namespace {
-
-// The output must never replace what the export read: the model or one of its side files.
-Optional<Notice> refuseReadFile(const PreparedExport& prepared, const String& path) {
-  if (s3d::FileSystem::SameFile(path, prepared.modelPath)) {
-    return Notice{u"cannot write " + path + u": it is the input model", u"入力のモデルには書き出せません"};
-  }
-  for (const String& side : prepared.sideFiles) {
-    if (s3d::FileSystem::SameFile(path, side)) {
-      return Notice{u"cannot write " + path + u": it is a side file read for the model",
-                    u"モデルの設定ファイルやコメントファイルには書き出せません"};
-    }
-  }
-  return s3d::none;
-}
-
-}  // namespace
-
 PmdWriteResult writePmdFile(const PreparedExport& prepared, const String& path) {
-  if (const Optional<Notice> refused = prepared.failure ? prepared.failure : refuseReadFile(prepared, path)) {
+  if (prepared.failure) {
     PmdWriteResult result;
-    result.reason = *refused;
+    result.reason = *prepared.failure;
     return result;
   }
-  PmdWriteResult result = writePmdFile(prepared.pmd, path);
+  // what the export read: the model first, then its side files
+  Array<String> neverReplaced = {prepared.modelPath};
+  neverReplaced.insert(neverReplaced.end(), prepared.sideFiles.begin(), prepared.sideFiles.end());
+  PmdWriteResult result = writeReplacing(prepared.pmd, path, std::move(neverReplaced));
   result.warnings.insert(result.warnings.begin(), prepared.warnings.begin(), prepared.warnings.end());
   return result;
 }

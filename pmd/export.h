@@ -15,7 +15,9 @@ struct ExportOptions {
   bool applyComments = false;  // read base path + "_ja.txt" and "_en.txt"
 };
 
-// Parent folder + "/" + base name of the model's path ("/m//robot" for "/m/robot.mqo").
+// Parent folder + base name of the model's path: "/m/robot" for "/m/robot.mqo", "/w/lnk/../robot"
+// for "lnk/../robot.mqo" read from /w, so the side files are those beside the file the system
+// read (the folder lnk's target is in).
 String exportBasePath(const String& modelPath);
 
 // What an export writes, ready before the save dialog is shown.
@@ -36,7 +38,7 @@ PmdData buildExportData(const ConvertedModel& model, const ExportOptions& option
 
 struct PmdWriteResult {
   bool written = false;
-  Notice reason;           // why nothing was written, when written is false
+  Notice reason;           // why nothing was written, when written is false, with the system's reason
   Array<Notice> warnings;  // what the written file leaves out
 };
 
@@ -58,7 +60,9 @@ Optional<Notice> vertexLimitRefusal(const ConvertedModel& model);
 Optional<Notice> exportRefusal(const PreparedExport& prepared);
 
 // writePmdFile for a prepared export; refuses one whose preparation failed, and an output that
-// is the model itself or one of the side files read for it (nothing is written then).
+// turns out to be the model itself or one of the side files read for it, as the system resolves
+// it right before the new file would be put in place (nothing is written then, and no folder
+// made for it stays).
 PmdWriteResult writePmdFile(const PreparedExport& prepared, const String& path);
 
 }  // namespace vantrel

@@ -10,6 +10,9 @@
 #include "app_harness.h"
 #include "platform/kit/graphics3d.h"
 #include "platform/texture.h"
+#include "tests/support/hostile_outputs.h"
+#include "tests/support/shift_jis_names.h"
+#include "tests/support/small_mount.h"
 
 extern char** environ;
 
@@ -658,7 +661,7 @@ TEST_F(Actions, SideFileProblems) {
   EXPECT_EQ(popups(), (Array<String>{u"表示しました", u"出力しました", u"失敗しました", u"設定ファイルを読めません (人形.xml)"}));
   EXPECT_FALSE(std::filesystem::exists(folder.path / "broken.pmd"));
   EXPECT_EQ(err, "vantrel: settings file " + folder.path.string() +
-                     "//人形.xml is not well-formed: Start-end tags mismatch at line 3\n");
+                     "/人形.xml is not well-formed: Start-end tags mismatch at line 3\n");
 }
 
 TEST_F(Actions, ACancelledOrUnwritableSaveWritesNothing) {
@@ -675,7 +678,8 @@ TEST_F(Actions, ACancelledOrUnwritableSaveWritesNothing) {
   EXPECT_FALSE(scene().exportPmd());
   EXPECT_EQ(readBytes(folder.path / "file.txt"), "x");
   app.frame();
-  EXPECT_EQ(popups(), (Array<String>{u"表示しました", u"失敗しました", u"ファイルを作れません"}));
+  EXPECT_EQ(popups(), (Array<String>{u"表示しました", u"失敗しました",
+                                     u"ファイルを作れません (パスの途中にフォルダーでないものがあります)"}));
 }
 
 TEST_F(Actions, ExportingReplacesAnExistingFileWhole) {
@@ -740,7 +744,7 @@ TEST_F(Actions, TheSaveDialogCannotPickTheModelOrItsSideFiles) {
 // A Shift-JIS named model from a Windows archive, dropped as the desktop hands its bytes over.
 TEST_F(Actions, ADroppedNameThatIsNotUTF8LoadsAndExportsUnderItsOwnBytes) {
   TempFolder folder("shift-jis");
-  const std::string model = "\x83\x82\x83\x66\x83\x8B";  // モデル in code page 932
+  const std::string model(test::kShiftJisModel);
   copyDoll(folder.path / (model + ".mqo"));
   app.backend.dropFiles({String::FromNative((folder.path / (model + ".mqo")).string())});
   app.frame();
@@ -754,6 +758,112 @@ TEST_F(Actions, ADroppedNameThatIsNotUTF8LoadsAndExportsUnderItsOwnBytes) {
   EXPECT_EQ(written.substr(7, 7), model + '\0') << "the model name モデル";
   ASSERT_EQ(runConvert({(folder.path / (model + ".mqo")).string(), (folder.path / "tool.pmd").string()}), 0);
   EXPECT_EQ(written, readBytes(folder.path / "tool.pmd"));
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// The table vantrel-convert refuses, picked in the save dialog.
+TEST_F(Actions, TheSaveDialogCannotReachTheModelOrItsSideFilesWhateverThePathSays) {
+  TempFolder folder("hostile");
+  test::makeHostileLayout(folder.path, std::filesystem::path(VANTREL_FIXTURES_DIR) / "pmd/doll");
+  app.backend.tickCheckBox(app.panel(kOutputPanel), u"cb_settings");
+  app.backend.tickCheckBox(app.panel(kOutputPanel), u"cb_comment");
+  app.frame();
+  const std::filesystem::path w = folder.path / "w";
+  for (const test::HostileOutput& c : test::hostileOutputs(folder.path)) {
+    SCOPED_TRACE(c.what);
+    scene().loadModel(String::FromUTF8((w / c.input).string()));
+    ASSERT_EQ(data().models.size(), 1u);
+    const auto before = test::treeContents(folder.path);
+    app.backend.answerSaveDialog(String::FromUTF8((w / c.output).string()));
+    ::testing::internal::CaptureStderr();
+    app.backend.pushButton(app.panel(kMainPanel), u"bt_make");
+    app.frame();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const Array<String> shown = popups();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[shown.size() - 2], u"失敗しました");
+    EXPECT_EQ(shown.back(), c.isModel ? u"入力のモデルには書き出せません"
+                                      : u"モデルの設定ファイルやコメントファイルには書き出せません");
+    EXPECT_NE(err.find(c.isModel ? ": it is the input model" : ": it is a side file read"), std::string::npos) << err;
+    EXPECT_EQ(test::treeContents(folder.path), before) << "nothing written, no folder left";
+  }
+}
+
+// ソ, 表, 能 and 十 end in the byte of "\": such a model opens from the open dialog and from a
+// drop, finds its settings file, and is written under the very bytes picked.
+TEST_F(Actions, NamesWithABackslashByteOpenFromTheDialogAndADrop) {
+  const std::filesystem::path doll = std::filesystem::path(VANTREL_FIXTURES_DIR) / "pmd/doll";
+  for (const test::ShiftJisName& name : test::kBackslashByteNames) {
+    for (const bool dropped : {false, true}) {
+      const std::string bytes(name.bytes);
+      SCOPED_TRACE(String(name.text).toUTF8() + (dropped ? " dropped" : " from the dialog"));
+      AppHarness fresh;
+      fresh.startMainScene();
+      TempFolder folder(dropped ? "sjis-drop" : "sjis-dialog");
+      std::filesystem::create_directory(folder.path / bytes);
+      copyDoll(folder.path / bytes / (bytes + ".mqo"));
+      std::filesystem::copy_file(doll / "doll.xml", folder.path / bytes / (bytes + ".xml"));
+      const String model = String::FromNative((folder.path / bytes / (bytes + ".mqo")).string());
+      if (dropped) {
+        fresh.backend.dropFiles({model});
+      } else {
+        fresh.backend.answerOpenDialog(model);
+        fresh.backend.pushButton(fresh.panel(kMainPanel), u"bt_open");
+      }
+      fresh.frame();
+      ASSERT_EQ(fresh.data().models.size(), 1u);
+
+      const std::filesystem::path output = folder.path / bytes / bytes / (bytes + ".pmd");
+      fresh.backend.answerSaveDialog(String::FromNative(output.string()));
+      ASSERT_TRUE(fresh.mainScene().exportPmd());
+      EXPECT_EQ(readBytes(output).substr(7, bytes.size() + 1), bytes + '\0') << "named " << String(name.text).toUTF8();
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), std::filesystem::directory_iterator()), 1);
+
+      fresh.backend.tickCheckBox(fresh.panel(kOutputPanel), u"cb_settings");
+      fresh.frame();
+      fresh.backend.answerSaveDialog(String::FromNative(output.string()));
+      ASSERT_TRUE(fresh.mainScene().exportPmd());
+      EXPECT_EQ(readBytes(output).substr(7, 10), std::string("\x83\x65\x83\x58\x83\x67\x90\x6C\x8C\x60"))
+          << "テスト人形 from the settings file beside it";
+    }
+  }
+}
+
+// The system's reason, on the line under 「失敗しました」 and on stderr.
+TEST_F(Actions, AFullDiskOrAReadOnlyFolderGivesTheSystemsReason) {
+  TempFolder folder("system-reason");
+  test::SmallMount full(folder.path / "full", "size=64k");
+  test::SmallMount readOnly(folder.path / "read-only", "size=64k", MS_RDONLY);
+  if (!full.mounted() || !readOnly.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  std::ofstream(folder.path / "full/filler") << std::string(128 * 1024, 'f');  // as much as fits
+  scene().loadModel(dollPath());
+  const struct {
+    const char* output;
+    const char16_t* reason;
+    const char* english;
+  } cases[] = {
+      {"full/out.pmd", u"書き込めません (ディスクがいっぱいです)", ": No space left on device\n"},
+      {"read-only/out.pmd", u"ファイルを作れません (読み取り専用のファイルシステムです)",
+       ": cannot create the file: Read-only file system\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    app.backend.answerSaveDialog(folder.file(c.output));
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(scene().exportPmd());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "vantrel: cannot write " + (folder.path / c.output).string() + c.english);
+    app.frame();
+    const Array<String> shown = popups();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[shown.size() - 2], u"失敗しました");
+    EXPECT_EQ(shown.back(), c.reason);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "convert/convert_document.h"
+#include "tests/support/shift_jis_names.h"
+#include "tests/support/temp_dir.h"
 
 namespace vantrel {
 namespace {
@@ -128,6 +130,16 @@ TEST(TextureImagePath, DriveLetterNamesAreTakenAsWritten) {
 TEST(TextureImagePath, WithoutAFolderTheLastCandidateIsRelative) {
   EXPECT_EQ(textureImagePath(u"", u"vantrel-no-such-texture.bmp"), u"Texture/vantrel-no-such-texture.bmp");
   EXPECT_EQ(textureImagePath(u"/vantrel-no-such/models/", u"x.bmp"), u"/vantrel-no-such/Texture/x.bmp");
+}
+
+// The model's folder is a native name, where "\\" is a byte (表 is 95 5C); the texture's name
+// is a Windows one, where it separates.
+TEST(TextureImagePath, TheFolderKeepsItsBackslashBytesTheNameSeparatesAtThem) {
+  test::TempDir dir;
+  const std::string folder(test::kBackslashByteNames[1].bytes);
+  writeBmp(dir.path() / folder / "tex" / "a.bmp", 2);
+  const String textureFolder = String::FromNative((dir.path() / folder).string()) + u"/";
+  EXPECT_EQ(textureImagePath(textureFolder, u"tex\\a.bmp"), textureFolder + u"/tex/a.bmp");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include <filesystem>
@@ -105,11 +106,13 @@ TEST(BinaryWriterReplacing, ReplacesTheTargetWholeOnSuccess) {
     s3d::ReplacingTemporary temporary;
     size_t entriesWhileWriting;
   } cases[] = {{s3d::ReplacingTemporary::unnamedWhereSupported, 1}, {s3d::ReplacingTemporary::named, 2}};
-  for (const auto& c : cases) {
+  // every mode of the old file is kept, 0666 (what a new file asks for) too
+  for (const auto& c : cases) for (const mode_t mode : {0666, 0600, 0640, 0755}) {
     SCOPED_TRACE(c.entriesWhileWriting);
+    SCOPED_TRACE(mode);
     TempDir dir;
     const std::string target = dir.write("models/out.pmd", "old model");
-    ::chmod(target.c_str(), 0640);
+    ::chmod(target.c_str(), mode);
     BinaryWriter writer;
     ASSERT_TRUE(writer.openReplacing(String::FromUTF8(target), c.temporary));
     EXPECT_TRUE(writer.isOpened());
@@ -121,7 +124,7 @@ TEST(BinaryWriterReplacing, ReplacesTheTargetWholeOnSuccess) {
     EXPECT_EQ(entryCount(dir.path() / "models"), 1u);  // no temporary file left
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(st.st_mode & 0777, mode);
   }
 }
 
@@ -330,11 +333,40 @@ TEST(BinaryWriterReplacing, RefusesWhatItCannotReplace) {
   BinaryWriter writer;
   EXPECT_FALSE(writer.openReplacing(dir.str("file/out.pmd")));
   EXPECT_FALSE(writer.isOpened());
+  EXPECT_EQ(writer.error(), ENOTDIR);
   EXPECT_FALSE(writer.openReplacing(dir.str()));          // a folder
+  EXPECT_EQ(writer.error(), EISDIR);
   EXPECT_FALSE(writer.openReplacing(dir.str("sub/")));    // no file name
+  EXPECT_EQ(writer.error(), EISDIR);
   EXPECT_FALSE(writer.openReplacing(String(u"/dev/null")));  // a device is no file to replace
+  EXPECT_EQ(writer.error(), 0) << "the system has nothing to say of it";
   EXPECT_FALSE(writer.close());
   EXPECT_EQ(readBytes(dir.file("file")), "x");
+}
+
+// What the target is is asked at the close, once the folders are made: "missing/.." exists then.
+TEST(BinaryWriterReplacing, NeverPutsTheFileInPlaceOfTheFilesItIsToldOf) {
+  for (const s3d::ReplacingTemporary temporary :
+       {s3d::ReplacingTemporary::unnamedWhereSupported, s3d::ReplacingTemporary::named}) {
+    TempDir dir;
+    dir.write("m.mqo", "model");
+    dir.write("m.xml", "settings");
+    BinaryWriter writer;
+    ASSERT_TRUE(writer.openReplacing(dir.str("missing/deeper/../../m.xml"), temporary));
+    writer.neverReplace({dir.str("m.mqo"), dir.str("m.xml")});
+    writer.write("new", 3);
+    EXPECT_FALSE(writer.close());
+    EXPECT_EQ(writer.refusedFor(), s3d::Optional<size_t>(1));
+    EXPECT_EQ(writer.error(), 0);
+    EXPECT_EQ(readBytes(dir.file("m.xml")), "settings");
+    EXPECT_EQ(dir.entryCount(), 2u) << "no folder and no temporary file left";
+
+    ASSERT_TRUE(writer.openReplacing(dir.str("missing/../out.pmd"), temporary));
+    writer.neverReplace({dir.str("m.mqo"), dir.str("m.xml")});
+    EXPECT_TRUE(writer.close());
+    EXPECT_FALSE(writer.refusedFor().has_value());
+    EXPECT_TRUE(std::filesystem::exists(dir.file("out.pmd")));
+  }
 }
 
 }  // namespace

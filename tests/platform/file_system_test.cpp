@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "tests/support/shift_jis_names.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -29,10 +30,11 @@ TEST(FileSystemPaths, ParentFileAndBaseNames) {
       {u"/m/sub//", u"/m/", u"", u""},
       {u"/m", u"/", u"m", u"m"},
       {u"/", u"/", u"", u""},
-      {u"\\m\\t\\a.png", u"/m/t/", u"a.png", u"a"},  // backslashes separate too
-      {u"/m\\t/a", u"/m/t/", u"a", u"a"},
+      {u"/m/t\\a.png", u"/m/", u"t\\a.png", u"t\\a"},  // "\\" is a byte of a name
+      {u"/m\\t/a", u"/m\\t/", u"a", u"a"},
       {u"/m//t///a.mqo", u"/m/t/", u"a.mqo", u"a"},   // doubled separators read as one
-      {u"/m/./t/../a.mqo", u"/m/", u"a.mqo", u"a"},
+      {u"/m/./t/../a.mqo", u"/m/t/../", u"a.mqo", u"a"},  // ".." left for the kernel
+      {u"/m/t/..", u"/m/t/../../", u"..", u"."},
       {u"/m/.hidden", u"/m/", u".hidden", u".hidden"},
       {u"/m/noext", u"/m/", u"noext", u"noext"},
       {u"/\u30E2\u30C7\u30EB/\u982D.mqo", u"/\u30E2\u30C7\u30EB/", u"\u982D.mqo", u"\u982D"},
@@ -56,14 +58,15 @@ TEST(FileSystemPaths, RelativePathsAreMadeAbsoluteAgainstTheWorkingFolder) {
   const String cwd = String::FromUTF8(std::filesystem::current_path().string());
   EXPECT_EQ(FileSystem::ParentPath(u"a.mqo"), cwd + u"/");
   EXPECT_EQ(FileSystem::ParentPath(u"x/a.mqo"), cwd + u"/x/");
-  EXPECT_EQ(FileSystem::ParentPath(u"x\\a.mqo"), cwd + u"/x/");
-  EXPECT_EQ(FileSystem::ParentPath(u"../a.mqo"), FileSystem::ParentPath(cwd));
+  EXPECT_EQ(FileSystem::ParentPath(u"x\\a.mqo"), cwd + u"/");
+  EXPECT_EQ(FileSystem::ParentPath(u"../a.mqo"), cwd + u"/../");
   // a drive letter is a relative name here, and names nothing
   EXPECT_EQ(FileSystem::ParentPath(u"C:/t/a.png"), cwd + u"/C:/t/");
   EXPECT_FALSE(FileSystem::Exists(u"C:/t/a.png"));
   dir.write("w/x/rel.txt", "x");
   EXPECT_TRUE(FileSystem::Exists(u"x/rel.txt"));
-  EXPECT_TRUE(FileSystem::Exists(u"X\\REL.TXT"));
+  EXPECT_TRUE(FileSystem::Exists(u"X/REL.TXT"));
+  EXPECT_FALSE(FileSystem::Exists(u"x\\rel.txt"));
   std::filesystem::current_path(previous);
 }
 
@@ -79,7 +82,7 @@ TEST(FileSystemExists, ExactThenWithoutRegardToLetterCase) {
       {u"/Model/Texture/Body.PNG", true},
       {u"/model/texture/body.png", true},
       {u"/MODEL/TEXTURE/BODY.png", true},
-      {u"\\model\\texture\\body.png", true},
+      {u"/model\\texture\\body.png", false},  // one name with "\\" bytes in it
       {u"/Model//Texture/Body.PNG", true},
       {u"/model//texture//body.png", true},
       {u"/Model/Texture", true},
@@ -99,7 +102,7 @@ TEST(FileSystemResolve, GivesTheNameOnDisk) {
   dir.write("Tex/Body.PNG", "x");
   const String root = dir.str();
   EXPECT_EQ(FileSystem::Resolve(root + u"/Tex/Body.PNG"), root + u"/Tex/Body.PNG");
-  EXPECT_EQ(FileSystem::Resolve(root + u"\\Tex\\Body.PNG"), root + u"/Tex/Body.PNG");
+  EXPECT_FALSE(FileSystem::Resolve(root + u"/Tex\\Body.PNG").has_value());
   EXPECT_EQ(FileSystem::Resolve(root + u"/tex//body.png"), FileSystem::Resolve(root + u"/Tex/Body.PNG"));
   EXPECT_FALSE(FileSystem::Resolve(root + u"/tex/missing.png").has_value());
 }
@@ -118,7 +121,7 @@ TEST(FileSystemResolve, PrefersTheExactNameAndThenByteOrder) {
 
 TEST(FileSystemNames, ANameThatIsNotUTF8IsFoundReadAndListedAsItIs) {
   TempDir dir;
-  const std::string shiftJis = "\x83\x82\x83\x66\x83\x8B";  // モデル in code page 932
+  const std::string shiftJis(vantrel::test::kShiftJisModel);
   dir.write(shiftJis + "/" + shiftJis + ".mqo", "Metasequoia Document");
   const String folder = dir.str() + u"/" + String::FromNative(shiftJis);
   const String model = folder + u"/" + String::FromNative(shiftJis + ".MQO");  // found without regard to case
@@ -129,14 +132,56 @@ TEST(FileSystemNames, ANameThatIsNotUTF8IsFoundReadAndListedAsItIs) {
   EXPECT_EQ(FileSystem::BaseName(*found).nativeAsText(), String(u"モデル"));
 }
 
-// Whether writing the first path would replace the file the second names.
-TEST(FileSystemSameFile, SameDeviceAndInodeOrTheSamePathNotThereYet) {
+// The second byte of ソ, 表, 能 and 十 in code page 932 is the byte of "\": in a native name
+// it separates nothing, in a folder's name as in a file's.
+TEST(FileSystemNames, ABackslashByteBelongsToTheName) {
+  for (const vantrel::test::ShiftJisName& name : vantrel::test::kBackslashByteNames) {
+    const std::string bytes(name.bytes);
+    SCOPED_TRACE(String(name.text).toUTF8());
+    TempDir dir;
+    dir.write(bytes + "/" + bytes + ".mqo", "Metasequoia Document");
+    const String folder = dir.str() + u"/" + String::FromNative(bytes) + u"/";
+    const String model = folder + String::FromNative(bytes + ".mqo");
+    EXPECT_EQ(FileSystem::ParentPath(model), folder);
+    EXPECT_EQ(FileSystem::FileName(model), String::FromNative(bytes + ".mqo"));
+    EXPECT_EQ(FileSystem::BaseName(model).nativeAsText(), String(name.text));
+    EXPECT_EQ(FileSystem::Resolve(model), model);
+    EXPECT_EQ(FileSystem::Resolve(folder + String::FromNative(bytes + ".MQO")), model);
+    EXPECT_EQ(FileSystem::ReadFile(model, 1024).bytes, std::string("Metasequoia Document"));
+  }
+}
+
+// With lnk a link to x/y, "lnk/.." is x, whatever the text says.
+TEST(FileSystemLinks, DotDotIsTakenAfterTheLinkBeforeIt) {
+  TempDir dir;
+  dir.write("x/m.mqo", "in x");
+  dir.write("w/m.mqo", "in w");
+  std::filesystem::create_directories(dir.file("x/y"));
+  std::filesystem::create_directory_symlink("../x/y", dir.file("w/lnk"));
+  const String viaLink = dir.str("w/lnk/../m.mqo");
+  EXPECT_EQ(FileSystem::ReadFile(viaLink, 100).bytes, std::string("in x"));
+  const Optional<String> folded = FileSystem::Resolve(dir.str("w/LNK/../M.MQO"));
+  ASSERT_TRUE(folded.has_value());
+  EXPECT_EQ(FileSystem::ReadFile(*folded, 100).bytes, std::string("in x"));
+  EXPECT_EQ(FileSystem::ParentPath(viaLink), dir.str("w/lnk/../"));
+  EXPECT_EQ(FileSystem::ReadFile(FileSystem::ParentPath(viaLink) + u"m.mqo", 100).bytes, std::string("in x"));
+  EXPECT_EQ(FileSystem::ReadFile(FileSystem::ParentPath(dir.str("w/lnk/..")) + u"w/m.mqo", 100).bytes,
+            std::string("in w"));
+}
+
+// Whether writing the first path would replace the file the second names, as the system
+// resolves both at the moment of asking.
+TEST(FileSystemSameFile, SameDeviceAndInodeOrTheSameNameInTheSameFolderNotThereYet) {
   TempDir dir;
   dir.write("m.mqo", "model");
   dir.write("other.mqo", "other");
   std::filesystem::create_symlink("m.mqo", dir.file("link.pmd"));
   std::filesystem::create_hard_link(dir.file("m.mqo"), dir.file("hard.pmd"));
   std::filesystem::create_directories(dir.file("sub"));
+  dir.write("x/in.mqo", "in x");
+  std::filesystem::create_directories(dir.file("x/y"));
+  std::filesystem::create_directory_symlink("x/y", dir.file("lnk"));
+  std::filesystem::create_symlink("new.xml", dir.file("dangling.pmd"));
   const struct {
     const char* written;
     const char* read;
@@ -146,7 +191,10 @@ TEST(FileSystemSameFile, SameDeviceAndInodeOrTheSamePathNotThereYet) {
       {"link.pmd", "m.mqo", true},           // a link to it
       {"hard.pmd", "m.mqo", true},           // another name of the same inode
       {"sub/../m.mqo", "m.mqo", true},
-      {"missing/../m.mqo", "m.mqo", true},   // the writer makes "missing" first
+      {"missing/../m.mqo", "m.mqo", false},  // nothing while "missing" is missing
+      {"lnk/../in.mqo", "x/in.mqo", true},    // ".." after the link: x
+      {"lnk/../in.mqo", "in.mqo", false},
+      {"dangling.pmd", "new.xml", true},      // the link's target, not there yet
       {"m.mqo", "M.MQO", true},              // the reader found M.MQO as m.mqo
       {"M.MQO", "m.mqo", false},             // written exactly: a new file beside it
       {"other.mqo", "m.mqo", false},
@@ -158,6 +206,10 @@ TEST(FileSystemSameFile, SameDeviceAndInodeOrTheSamePathNotThereYet) {
   for (const auto& c : cases) {
     EXPECT_EQ(FileSystem::SameFile(dir.str(c.written), dir.str(c.read)), c.same) << c.written << " " << c.read;
   }
+  // once the writer has made "missing"
+  std::filesystem::create_directory(dir.file("missing"));
+  EXPECT_TRUE(FileSystem::SameFile(dir.str("missing/../m.mqo"), dir.str("m.mqo")));
+  EXPECT_TRUE(FileSystem::SameFile(dir.str("missing/../lnk/../in.mqo"), dir.str("x/in.mqo")));
   // a relative name and an absolute one
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());

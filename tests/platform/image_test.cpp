@@ -122,7 +122,7 @@ TEST(Image, TheSignatureDecidesNotTheExtension) {
 TEST(Image, FindsTheFileLikeTheFileSystem) {
   TempDir dir;
   dir.write("Texture/Body.BMP", bmp24(3, 2, pattern()));
-  EXPECT_FALSE(Image(dir.str() + u"\\texture\\body.bmp").isEmpty());
+  EXPECT_FALSE(Image(dir.str() + u"/texture/body.bmp").isEmpty());
   EXPECT_FALSE(Image(dir.str() + u"//Texture//Body.BMP").isEmpty());
 }
 

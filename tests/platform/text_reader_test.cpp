@@ -146,12 +146,14 @@ TEST(TextReaderOpen, OnlyRegularFilesOpen) {
   }
 }
 
-TEST(TextReaderOpen, FindsFilesWithBackslashesAndOtherLetterCase) {
+TEST(TextReaderOpen, FindsFilesInOtherLetterCaseWhereOnlySlashesSeparate) {
   TempDir dir;
   dir.write("Models/Robot_ja.txt", "hello\n");
-  TextReader reader(dir.str() + String(u"\\models\\ROBOT_JA.TXT"));
+  TextReader reader(dir.str() + String(u"/models/ROBOT_JA.TXT"));
   ASSERT_TRUE(reader.isOpened());
   EXPECT_EQ(reader.readLine(), String(u"hello"));
+  // a native name: "\\" is one of its bytes (of 表 in a Shift-JIS name)
+  EXPECT_FALSE(TextReader(dir.str() + String(u"/models\\ROBOT_JA.TXT")).isOpened());
 }
 
 TEST(TextReaderCopies, ShareOneReadPosition) {

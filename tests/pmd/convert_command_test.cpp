@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/hostile_outputs.h"
+#include "tests/support/shift_jis_names.h"
+#include "tests/support/small_mount.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -26,8 +29,9 @@ struct CommandRun {
   std::string err;
 };
 
-// env: added to the environment of the run.
-CommandRun runConvert(const TempDir& dir, std::vector<std::string> args, const std::vector<std::string>& env = {}) {
+// env: added to the environment of the run; cwd: the working folder it runs in, when given.
+CommandRun runConvert(const TempDir& dir, std::vector<std::string> args, const std::vector<std::string>& env = {},
+                      const std::string& cwd = {}) {
   args.insert(args.begin(), VANTREL_CONVERT_BIN);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -43,6 +47,7 @@ CommandRun runConvert(const TempDir& dir, std::vector<std::string> args, const s
   for (std::string& e : added) envp.push_back(e.data());
   for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
   envp.push_back(nullptr);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   pid_t pid = 0;
   CommandRun run;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
@@ -134,7 +139,7 @@ TEST(VantrelConvert, FailuresSayWhatFailedAndLeaveNoFile) {
        1},
       {"comment file that is a folder",
        {"--comment", "{dir}/folder.mqo", "{dir}/out.pmd"},
-       "comment file {dir}//folder_ja.txt cannot be read: not a regular file",
+       "comment file {dir}/folder_ja.txt cannot be read: not a regular file",
        1},
       {"unknown option", {"--frobnicate", kDoll, "{dir}/out.pmd"}, "unknown option --frobnicate", 2},
       {"bad scale", {"--scale", "0.5", kDoll, "{dir}/out.pmd"}, "--scale takes 1, 0.125 or 0.1", 2},
@@ -173,7 +178,7 @@ TEST(VantrelConvert, FailuresSayWhatFailedAndLeaveNoFile) {
 TEST(VantrelConvert, MissingSideFilesAreWarnings) {
   TempDir dir{test::kSpacedJapanesePrefix};
   copyDoll(dir.file("人形.mqo"));
-  const std::string base = dir.path().string() + "//人形";
+  const std::string base = dir.path().string() + "/人形";
   const CommandRun run =
       runConvert(dir, {"--settings", "--comment", dir.file("人形.mqo").string(), dir.file("out.pmd").string()});
   EXPECT_EQ(run.status, 0) << run.err;
@@ -508,7 +513,7 @@ TEST(VantrelConvert, AnOutputThatIsAFileReadForItIsRefused) {
 
 TEST(VantrelConvert, NamesThatAreNotUTF8KeepTheirBytes) {
   TempDir dir;
-  const std::string model = "\x83\x82\x83\x66\x83\x8B";  // モデル in code page 932, as a Windows archive has it
+  const std::string model(test::kShiftJisModel);
   const std::filesystem::path fixtures = std::filesystem::path(kDoll).parent_path();
   copyDoll(dir.path() / (model + ".mqo"));
   std::filesystem::copy_file(fixtures / "doll.xml", dir.path() / (model + ".xml"));
@@ -531,6 +536,122 @@ TEST(VantrelConvert, NamesThatAreNotUTF8KeepTheirBytes) {
   EXPECT_EQ(settings.status, 0) << settings.err;
   EXPECT_EQ(test::readBytes(dir.path() / sub).substr(7, 10), std::string("\x83\x65\x83\x58\x83\x67\x90\x6C\x8C\x60"))
       << "テスト人形 from the settings file";
+}
+
+// Whatever the text of the output path, one that the system resolves to the model or to a side
+// file read for it (once the folders the export makes exist) is refused, and nothing changes.
+TEST(VantrelConvert, AnOutputThatTheSystemResolvesToAFileReadForItIsRefused) {
+  const std::filesystem::path dollFolder = std::filesystem::path(kDoll).parent_path();
+  TempDir dir{test::kSpacedJapanesePrefix};
+  test::makeHostileLayout(dir.path(), dollFolder);
+  const std::string w = (dir.path() / "w").string();
+  for (const test::HostileOutput& c : test::hostileOutputs(dir.path())) {
+    SCOPED_TRACE(c.what);
+    const auto before = test::treeContents(dir.path());
+    const CommandRun run = runConvert(dir, {"--settings", "--comment", c.input, c.output}, {}, w);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vantrel-convert: cannot write " + c.output +
+                           (c.isModel ? ": it is the input model\n" : ": it is a side file read for the model\n"));
+    EXPECT_EQ(test::treeContents(dir.path()), before) << "nothing written, no folder left";
+  }
+}
+
+// The side files are those beside the file the system read, whatever the text of its path.
+TEST(VantrelConvert, SideFilesAreThoseBesideTheFileRead) {
+  TempDir dir{test::kSpacedJapanesePrefix};
+  for (const char* folder : {"x", "w"}) {
+    std::filesystem::create_directories(dir.file(folder));
+    copyDoll(dir.file(std::string(folder) + "/m.mqo"));
+    dir.write(std::string(folder) + "/m.xml",
+              std::string("<model><header><model-name>in ") + folder + "</model-name></header></model>");
+  }
+  std::filesystem::create_directories(dir.file("x/y"));
+  std::filesystem::create_directories(dir.file("w/sub"));
+  std::filesystem::create_directory_symlink("../x/y", dir.file("w/lnk"));
+  const struct {
+    const char* input;
+    const char* name;  // the model's name, from the settings file read
+  } cases[] = {{"lnk/../m.mqo", "in x"}, {"./sub/../m.mqo", "in w"}, {"./lnk/./../m.mqo", "in x"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    const CommandRun run = runConvert(dir, {"--settings", c.input, "out.pmd"}, {}, dir.file("w").string());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(test::readBytes(dir.file("w/out.pmd")).substr(7, 5), std::string(c.name) + '\0');
+  }
+}
+
+// ソ, 表, 能 and 十 end in the byte of "\" in code page 932: the name is kept whole, as a folder's
+// name and as a file's.
+TEST(VantrelConvert, NamesWithABackslashByteAreKeptWhole) {
+  const std::filesystem::path fixtures = std::filesystem::path(kDoll).parent_path();
+  for (const test::ShiftJisName& name : test::kBackslashByteNames) {
+    const std::string bytes(name.bytes);
+    SCOPED_TRACE(s3d::String(name.text).toUTF8());
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / bytes);
+    copyDoll(dir.path() / bytes / (bytes + ".mqo"));
+    std::filesystem::copy_file(fixtures / "doll.xml", dir.path() / bytes / (bytes + ".xml"));
+    const std::string model = (dir.path() / bytes / (bytes + ".mqo")).string();
+    const std::filesystem::path output = dir.path() / bytes / bytes / (bytes + ".pmd");
+
+    const CommandRun plain = runConvert(dir, {model, output.string()});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.err, "");
+    ASSERT_TRUE(std::filesystem::is_regular_file(output)) << "created under exactly the bytes given";
+    EXPECT_EQ(dir.entryCount(), 1u);
+    EXPECT_EQ(test::entryCount(dir.path() / bytes), 4u) << "the model, its settings file, its texture and the output's folder";
+    const std::string pmd = test::readBytes(output);
+    EXPECT_EQ(pmd.substr(7, bytes.size() + 1), bytes + '\0') << "the model name is the code page 932 reading";
+    EXPECT_EQ(pmd.substr(27, bytes.size() + 5), bytes + ".mqo ") << "and so is the comment";
+
+    const CommandRun settings = runConvert(dir, {"--settings", model, output.string()});
+    EXPECT_EQ(settings.status, 0) << settings.err;
+    EXPECT_EQ(settings.err, "") << "the settings file beside it is found";
+    EXPECT_EQ(test::readBytes(output).substr(7, 10), std::string("\x83\x65\x83\x58\x83\x67\x90\x6C\x8C\x60"));
+  }
+}
+
+TEST(VantrelConvert, AReplacedOutputKeepsItsMode) {
+  for (const mode_t mode : {0666, 0600, 0640, 0755}) {
+    SCOPED_TRACE(mode);
+    TempDir dir{test::kSpacedJapanesePrefix};
+    const std::string out = dir.write("out.pmd", "old");
+    ASSERT_EQ(::chmod(out.c_str(), mode), 0);
+    const CommandRun run = runConvert(dir, {kDoll, out});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(test::readBytes(out).substr(0, 3), "Pmd");
+    struct stat st {};
+    ASSERT_EQ(::stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+  }
+}
+
+// The system's own words for why the file could not be written.
+TEST(VantrelConvert, AFullDiskOrAReadOnlyFolderGivesTheSystemsReason) {
+  TempDir dir{test::kSpacedJapanesePrefix};
+  test::SmallMount full(dir.file("full"), "size=64k");
+  test::SmallMount readOnly(dir.file("read-only"), "size=64k", MS_RDONLY);
+  if (!full.mounted() || !readOnly.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  dir.write("full/filler", std::string(128 * 1024, 'f'));  // as much as fits
+  const struct {
+    const char* output;
+    const char* reason;  // after "cannot write OUTPUT"
+  } cases[] = {
+      {"full/out.pmd", ": No space left on device"},
+      {"full/new/out.pmd", ": No space left on device"},
+      {"read-only/out.pmd", ": cannot create the file: Read-only file system"},
+      {"read-only/new/out.pmd", ": cannot create the file: Read-only file system"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    const std::string out = dir.file(c.output).string();
+    const CommandRun run = runConvert(dir, {kDoll, out});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vantrel-convert: cannot write " + out + c.reason + "\n");
+  }
+  EXPECT_EQ(test::entryCount(dir.file("full")), 1u) << "nothing left beside the filler";
+  EXPECT_EQ(test::entryCount(dir.file("read-only")), 0u);
 }
 
 TEST(VantrelConvert, HelpListsTheOptions) {

@@ -15,9 +15,11 @@ namespace {
 using test::makePart;
 using test::TempDir;
 
-TEST(ExportBasePath, FolderSlashBaseName) {
-  EXPECT_EQ(exportBasePath(u"/models/robot.mqo"), u"/models//robot");
-  EXPECT_EQ(exportBasePath(u"/m/a.b.mqo"), u"/m//a.b");
+TEST(ExportBasePath, FolderAndBaseName) {
+  EXPECT_EQ(exportBasePath(u"/models/robot.mqo"), u"/models/robot");
+  EXPECT_EQ(exportBasePath(u"/m/a.b.mqo"), u"/m/a.b");
+  EXPECT_EQ(exportBasePath(u"/m//robot.mqo"), u"/m/robot") << "no doubled separator in what is printed";
+  EXPECT_EQ(exportBasePath(u"/w/lnk/../robot.mqo"), u"/w/lnk/../robot") << "the kernel takes the \"..\"";
 }
 
 // 腕 with its tip 腕先, and 足 / 足先, beside settings and comment files in a folder whose name
