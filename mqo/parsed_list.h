@@ -92,6 +92,8 @@ class ParsedListAppender {
   static constexpr std::size_t kClaimCap = std::size_t{1} << 21;
   // fewer units than this are parsed faster than they are handed out
   static constexpr std::size_t kUnitsPerPiece = std::size_t{16} << 10;
+  // fresh memory gets its pages in steps of this many bytes, all cores faulting them at once
+  static constexpr std::size_t kPopulateBytes = std::size_t{32} << 20;
 
   // Pieces of whole lines, each about kUnitsPerPiece units or more.
   template <class Char>
@@ -155,15 +157,19 @@ class ParsedListAppender {
 
   bool populated(std::size_t end) const { return list_.data() == populatedData_ && end <= populatedEnd_; }
 
-  // Pages for the elements up to end before the one thread that constructs the elements
-  // touches them; never ahead of the lines at hand, which a claimed count may far outrun.
+  // Pages for the elements up to end (within the reserved room), and a step beyond, before
+  // the one thread that constructs the elements touches them: a few large runs fault them in
+  // far quicker than one per chunk. The room is never more than the rest of the file can fill
+  // (reserveClaimed) or twice what the list holds, so neither are the pages.
   void populateFor(std::size_t end) {
     if (list_.data() != populatedData_) {
       populatedData_ = list_.data();
       populatedEnd_ = list_.size();  // the elements moved into a new block were touched by the move
     }
-    s3d::PopulatePages(list_.data() + populatedEnd_, (end - populatedEnd_) * sizeof(Element));
-    populatedEnd_ = end;
+    const std::size_t target =
+        std::min(list_.capacity(), std::max(end, populatedEnd_ + kPopulateBytes / sizeof(Element)));
+    s3d::PopulatePages(list_.data() + populatedEnd_, (target - populatedEnd_) * sizeof(Element));
+    populatedEnd_ = target;
   }
 
   List& list_;
