@@ -1,5 +1,6 @@
 #include "tools/bench/pipeline_bench.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,20 @@ PipelineRun parsed(const std::string& out) {
   return run;
 }
 
+// The least seconds and the least processor time over runs of the child.
+struct Best {
+  double seconds = 0;
+  double cpuSeconds = 0;
+  bool any = false;
+
+  void add(const ChildRun& run) {
+    const double s = parsed(run.out).seconds;
+    seconds = any ? std::min(seconds, s) : s;
+    cpuSeconds = any ? std::min(cpuSeconds, run.cpuSeconds) : run.cpuSeconds;
+    any = true;
+  }
+};
+
 }  // namespace
 
 int pipelineChild(const std::string& path, bool oneCore) {
@@ -60,17 +75,26 @@ int pipelineChild(const std::string& path, bool oneCore) {
 }
 
 bool printPipelineFigures(const std::string& path, double fileMb) {
-  const ChildRun all = runSelf({kPipelineChildFlag, path});
-  const ChildRun one = runSelf({kPipelineChildFlag, path, "--one-core"});
-  if (!all.ok || !one.ok) {
-    std::fprintf(stderr, "vantrel-bench: the pipeline child failed\n");
-    return false;
+  // the best of a few runs in turn: the machine may be shared
+  constexpr int kRuns = 3;
+  double peakMb = 0;
+  Best all;
+  Best one;
+  for (int run = 0; run < kRuns; ++run) {
+    const ChildRun onAll = runSelf({kPipelineChildFlag, path});
+    const ChildRun onOne = runSelf({kPipelineChildFlag, path, "--one-core"});
+    if (!onAll.ok || !onOne.ok) {
+      std::fprintf(stderr, "vantrel-bench: the pipeline child failed\n");
+      return false;
+    }
+    peakMb = std::max(peakMb, parsed(onAll.out).peakMb);
+    all.add(onAll);
+    one.add(onOne);
   }
-  const PipelineRun onAll = parsed(all.out);
-  std::printf("pipeline.peak_rss_mb %.1f\n", onAll.peakMb);
-  std::printf("pipeline.peak_rss_per_file_mb %.2f\n", onAll.peakMb / fileMb);
-  std::printf("pipeline.seconds %.3f\n", onAll.seconds);
-  std::printf("pipeline.one_core.seconds %.3f\n", parsed(one.out).seconds);
+  std::printf("pipeline.peak_rss_mb %.1f\n", peakMb);
+  std::printf("pipeline.peak_rss_per_file_mb %.2f\n", peakMb / fileMb);
+  std::printf("pipeline.seconds %.3f\n", all.seconds);
+  std::printf("pipeline.one_core.seconds %.3f\n", one.seconds);
   std::printf("pipeline.cpu_ratio %.3f\n", all.cpuSeconds / one.cpuSeconds);
   std::fflush(stdout);
   return true;

@@ -12,7 +12,8 @@ constexpr const char* kPipelineChildFlag = "--pipeline-child";
 // must get through to be measured). With oneCore it first keeps itself to one core.
 int pipelineChild(const std::string& path, bool oneCore);
 
-// Runs the child on all the cores this process may use and on one, and prints its peak
+// Runs the child on all the cores this process may use and on one, three times in turn, and
+// prints (the best of the runs) its peak
 // resident size ("pipeline.peak_rss_mb", and over the file's size), its seconds on all cores
 // and on one, and "pipeline.cpu_ratio": its processor time on all cores over that on one.
 // False when a child failed.
