@@ -74,7 +74,7 @@ struct TextReader::State {
       // only a line longer than a chunk grows raw past one: room for the rest of it at once
       // (no copy at each doubling), under large pages (few faults)
       const uint64 longest = old >= kChunkBytes ? std::min<uint64>(old + unread + 1, kMaxLineBytes + kChunkBytes) : 0;
-      raw.reserve(std::max<size_t>(old + n, static_cast<size_t>(longest)));
+      raw.reserve(std::max({old + n, 2 * raw.capacity(), static_cast<size_t>(longest)}));
       AdviseLargePages(raw.data(), raw.capacity());
     }
     raw.resize(old + n);
