@@ -1,39 +1,17 @@
 // Any bytes through the whole reading path: the document reader on a real file, and the two
 // line parsers on the input taken as text. Nothing may crash, hang or grow without bound.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <string>
 
+#include "fuzz/scratch_file.h"
 #include "mqo/reader.h"
 
-namespace {
-
-// One scratch file per process, removed when the fuzzer exits.
-struct ScratchFile {
-  std::string path = "/tmp/vantrel_mqo_fuzz_" + std::to_string(::getpid()) + ".mqo";
-  ~ScratchFile() { ::unlink(path.c_str()); }
-};
-
-const std::string& scratchPath() {
-  static const ScratchFile file;
-  return file.path;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string& path = scratchPath();
-  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-    const bool written = size == 0 || std::fwrite(data, 1, size, f) == size;
-    std::fclose(f);
-    if (written) {
-      vantrel::MqoDocument document;
-      document.path = s3d::String::FromNative(path);
-      vantrel::readMqoDocument(document, s3d::TextReader(document.path));
-    }
+  static const vantrel::fuzz::ScratchFile input("vantrel_mqo_fuzz");
+  if (input.write(data, size)) {
+    vantrel::MqoDocument document;
+    document.path = s3d::String::FromNative(input.path());
+    vantrel::readMqoDocument(document, s3d::TextReader(document.path));
   }
 
   // the same bytes as one line of UTF-16 units, so any unit (lone surrogates too) reaches the parsers

@@ -126,73 +126,104 @@ Array<String> conversionOptions(const LoadOptions& options) {
 
 namespace {
 
-LoadResult load(const String& path, const LoadOptions& options, ConvertedModel& model, MqoDocument& document,
-                bool keepDocument) {
-  LoadResult result;
+// One step of the load; what it throws becomes the status, with what was read given back.
+template <class Step>
+LoadResult guarded(const String& path, MqoDocument& document, ConvertedModel* model, Step&& step) {
   try {
-    s3d::TextReader reader(path);
-    if (!reader.isOpened()) {
-      result.status = LoadStatus::cannotOpen;
-      result.reason = cannotOpen(path, reader.openError());
-      return result;
-    }
-    document.clear();
-    document.path = path;
-    document.objectLimit = options.objectLimit;
-    if (!readMqoDocument(document, reader)) {
-      result.status = LoadStatus::notMqoDocument;
-      result.reason = {path + u" is not an MQO document", u"MQOファイルではありません"};
-      return result;
-    }
-    if (document.objectsBeyondLimit) {
-      releaseMemory(document);
-      result.status = LoadStatus::tooLarge;
-      const String limit = decimal(options.objectLimit);
-      result.reason = {u"beyond a PMD limit: " + path + u" holds more than " + limit + u" objects (one bone each)",
-                       u"オブジェクト数がPMDのボーンの上限" + limit + u"を超えています"};
-      return result;
-    }
-    // the document's first: one not kept loses its faces as it is converted
-    Array<Notice> warnings = loadWarnings(document);
-    if (keepDocument) {
-      model.convertDocument(document, options.scale, conversionOptions(options), options.use);
-    } else {
-      model.convertDocument(std::move(document), options.scale, conversionOptions(options), options.use);
-    }
-    result.status = LoadStatus::loaded;
-    modelWarnings(model, warnings);
-    result.warnings = std::move(warnings);
+    return step();
   } catch (const s3d::encoding::CodePage932Unavailable&) {
-    model = ConvertedModel();
-    result = LoadResult();
+    if (model) *model = ConvertedModel();
+    LoadResult result;
     result.status = LoadStatus::cannotDecode;
     result.reason = noCodePage932(u"cannot read " + path + u", which is in code page 932");
+    return result;
   } catch (const s3d::LineTooLong&) {
     releaseMemory(document);
-    result = LoadResult();
+    LoadResult result;
     result.status = LoadStatus::tooLarge;
     result.reason = {u"cannot read " + path + u": a line is longer than 256 MB", u"256 MBより長い行があります"};
+    return result;
   } catch (const std::bad_alloc&) {
     // what was read goes first, so that there is memory left to say so
     releaseMemory(document);
-    model = ConvertedModel();
-    result = LoadResult();
+    if (model) *model = ConvertedModel();
+    LoadResult result;
     result.status = LoadStatus::outOfMemory;
     result.reason = notEnoughMemory(u"load " + path);
+    return result;
   }
+}
+
+LoadResult read(const String& path, const LoadOptions& options, MqoDocument& document) {
+  LoadResult result;
+  s3d::TextReader reader(path);
+  if (!reader.isOpened()) {
+    result.status = LoadStatus::cannotOpen;
+    result.reason = cannotOpen(path, reader.openError());
+    return result;
+  }
+  document.clear();
+  document.path = path;
+  document.objectLimit = options.objectLimit;
+  if (!readMqoDocument(document, reader)) {
+    result.status = LoadStatus::notMqoDocument;
+    result.reason = {path + u" is not an MQO document", u"MQOファイルではありません"};
+    return result;
+  }
+  if (document.objectsBeyondLimit) {
+    releaseMemory(document);
+    result.status = LoadStatus::tooLarge;
+    const String limit = decimal(options.objectLimit);
+    result.reason = {u"beyond a PMD limit: " + path + u" holds more than " + limit + u" objects (one bone each)",
+                     u"オブジェクト数がPMDのボーンの上限" + limit + u"を超えています"};
+    return result;
+  }
+  result.status = LoadStatus::loaded;
+  return result;
+}
+
+LoadResult convert(MqoDocument& document, const LoadOptions& options, ConvertedModel& model, bool keepDocument) {
+  // the document's first: one not kept loses its faces as it is converted
+  Array<Notice> warnings = loadWarnings(document);
+  if (keepDocument) {
+    model.convertDocument(document, options.scale, conversionOptions(options), options.use);
+  } else {
+    model.convertDocument(std::move(document), options.scale, conversionOptions(options), options.use);
+  }
+  LoadResult result;
+  result.status = LoadStatus::loaded;
+  modelWarnings(model, warnings);
+  result.warnings = std::move(warnings);
   return result;
 }
 
 }  // namespace
 
+LoadResult readModelDocument(const String& path, const LoadOptions& options, MqoDocument& document) {
+  return guarded(path, document, nullptr, [&] { return read(path, options, document); });
+}
+
+LoadResult convertReadDocument(MqoDocument& document, const LoadOptions& options, ConvertedModel& model) {
+  return guarded(document.path, document, &model, [&] { return convert(document, options, model, true); });
+}
+
+LoadResult convertReadDocument(MqoDocument&& document, const LoadOptions& options, ConvertedModel& model) {
+  const String path = document.path;  // the conversion takes the document's own
+  return guarded(path, document, &model, [&] { return convert(document, options, model, false); });
+}
+
 LoadResult loadConvertedModel(const String& path, const LoadOptions& options, ConvertedModel& model,
                               MqoDocument& document) {
-  return load(path, options, model, document, true);
+  const LoadResult opened = guarded(path, document, &model, [&] { return read(path, options, document); });
+  if (opened.status != LoadStatus::loaded) return opened;
+  return convertReadDocument(document, options, model);
 }
 
 LoadResult loadConvertedModel(const String& path, const LoadOptions& options, ConvertedModel& model) {
   MqoDocument document;
-  return load(path, options, model, document, false);
+  const LoadResult opened = readModelDocument(path, options, document);
+  if (opened.status != LoadStatus::loaded) return opened;
+  return convertReadDocument(std::move(document), options, model);
 }
 
 }  // namespace vantrel

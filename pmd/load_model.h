@@ -40,4 +40,12 @@ LoadResult loadConvertedModel(const String& path, const LoadOptions& options, Co
 // holds all that an export reads.
 LoadResult loadConvertedModel(const String& path, const LoadOptions& options, ConvertedModel& model);
 
+// The two steps of a load, so that a file read once can be converted in several ways (the fuzz
+// target): the reading, with every refusal of a load (status loaded when it may be converted),
+// then the conversion of what was read, which keeps document (the application's load) or frees
+// it object by object (the command's).
+LoadResult readModelDocument(const String& path, const LoadOptions& options, MqoDocument& document);
+LoadResult convertReadDocument(MqoDocument& document, const LoadOptions& options, ConvertedModel& model);
+LoadResult convertReadDocument(MqoDocument&& document, const LoadOptions& options, ConvertedModel& model);
+
 }  // namespace vantrel
