@@ -108,12 +108,4 @@ void readIkSettings(PmdData& pmd, const s3d::XMLElement& root) {
   });
 }
 
-bool readBoneSettings(PmdData& pmd, const String& path) {
-  return withSettingsRoot(path, [&](const s3d::XMLElement& root) { readBoneSettings(pmd, root); });
-}
-
-bool readIkSettings(PmdData& pmd, const String& path) {
-  return withSettingsRoot(path, [&](const s3d::XMLElement& root) { readIkSettings(pmd, root); });
-}
-
 }  // namespace vantrel

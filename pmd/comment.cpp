@@ -4,17 +4,6 @@
 
 namespace vantrel {
 
-namespace {
-
-bool readWholeText(String& out, const String& path) {
-  CommentText comment = readCommentText(path);
-  if (comment.error != s3d::FileSystem::ReadError::none) return false;
-  out = std::move(comment.text);
-  return true;
-}
-
-}  // namespace
-
 CommentText readCommentText(const String& path) {
   CommentText comment;
   const s3d::FileSystem::FileBytes file = s3d::FileSystem::ReadFile(path, kMaxCommentFileBytes);
@@ -26,9 +15,5 @@ CommentText readCommentText(const String& path) {
   comment.text = s3d::encoding::withLineFeeds(s3d::encoding::decode(*file.bytes, s3d::encoding::detect(*file.bytes)));
   return comment;
 }
-
-bool readComment(PmdData& pmd, const String& path) { return readWholeText(pmd.comment, path); }
-
-bool readEnglishComment(PmdData& pmd, const String& path) { return readWholeText(pmd.englishComment, path); }
 
 }  // namespace vantrel

@@ -43,10 +43,6 @@ PreparedExport prepareExport(const ConvertedModel& model, const ExportOptions& o
   return prepared;
 }
 
-PmdData buildExportData(const ConvertedModel& model, const ExportOptions& options) {
-  return prepareExport(model, options).pmd;
-}
-
 bool commitPmdFile(s3d::BinaryWriter& writer, bool allWritten) {
   // close() would put the new file in the target's place, so a short write must never reach it
   if (!allWritten) {

@@ -1,6 +1,6 @@
 // The export of a converted model as a PMD file, shared by the application and vantrel-convert.
 // The steps stay separately callable: the application shows its save dialog between
-// buildExportData and writePmdFile (the side files are read before the dialog).
+// prepareExport and writePmdFile (the side files are read before the dialog).
 #pragma once
 
 #include "convert/converted_model.h"
@@ -32,9 +32,6 @@ struct PreparedExport {
 // buildPmdData, markTipBones, then the settings file and the comment files when asked: one
 // that is missing adds a warning, one that exists but cannot be used sets failure.
 PreparedExport prepareExport(const ConvertedModel& model, const ExportOptions& options);
-
-// The data of prepareExport alone.
-PmdData buildExportData(const ConvertedModel& model, const ExportOptions& options);
 
 struct PmdWriteResult {
   bool written = false;

@@ -97,12 +97,4 @@ void readHeaderSettings(PmdData& pmd, const s3d::XMLElement& root) {
   });
 }
 
-bool readFrameSettings(PmdData& pmd, const String& path) {
-  return withSettingsRoot(path, [&](const s3d::XMLElement& root) { readFrameSettings(pmd, root); });
-}
-
-bool readHeaderSettings(PmdData& pmd, const String& path) {
-  return withSettingsRoot(path, [&](const s3d::XMLElement& root) { readHeaderSettings(pmd, root); });
-}
-
 }  // namespace vantrel

@@ -1,6 +1,5 @@
 // Readers of the model settings file (base path + ".xml") and the comment files
-// (base path + "_ja.txt" / "_en.txt"). Each opens its file by itself; false when it does not
-// open, and then the PmdData is left as it was.
+// (base path + "_ja.txt" / "_en.txt").
 #pragma once
 
 #include "platform/file_system.h"
@@ -9,20 +8,15 @@
 
 namespace vantrel {
 
+// Each reads the root element of a settings file already open, so that an export parses the
+// file once and can say why it did not open.
 // "bones": bone types with their links, and the rigid bodies hung on them.
-bool readBoneSettings(PmdData& pmd, const String& path);
-// "iks": IK chains; the bones they name get the IK types 2, 6 and 4.
-bool readIkSettings(PmdData& pmd, const String& path);
-// "frames": replaces the display frames (also when the file has no "frames" element).
-bool readFrameSettings(PmdData& pmd, const String& path);
-// "header": the Japanese and English model names.
-bool readHeaderSettings(PmdData& pmd, const String& path);
-
-// The same readers on the root element of a settings file already open, so that an export
-// parses the file once and can say why it did not open.
 void readBoneSettings(PmdData& pmd, const s3d::XMLElement& root);
+// "iks": IK chains; the bones they name get the IK types 2, 6 and 4.
 void readIkSettings(PmdData& pmd, const s3d::XMLElement& root);
+// "frames": replaces the display frames (also when the file has no "frames" element).
 void readFrameSettings(PmdData& pmd, const s3d::XMLElement& root);
+// "header": the Japanese and English model names.
 void readHeaderSettings(PmdData& pmd, const s3d::XMLElement& root);
 
 // Larger comment files are refused unread.
@@ -37,9 +31,5 @@ struct CommentText {
 // break a single LF; read only when it is a regular file within kMaxCommentFileBytes, so a
 // folder, FIFO or device is refused without waiting on it.
 CommentText readCommentText(const String& path);
-
-// The whole text file, its encoding detected, into comment / englishComment.
-bool readComment(PmdData& pmd, const String& path);
-bool readEnglishComment(PmdData& pmd, const String& path);
 
 }  // namespace vantrel

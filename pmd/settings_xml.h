@@ -9,15 +9,6 @@
 
 namespace vantrel {
 
-// Opens path as a settings file and hands f its root element; false when it does not open.
-template <class F>
-bool withSettingsRoot(const String& path, F&& f) {
-  const s3d::XMLReader xml(path);
-  if (!xml.isOpened()) return false;
-  f(xml.root());
-  return true;
-}
-
 // Calls f on each child element of parent named name, in document order; others are passed over.
 template <class F>
 void forEachChildNamed(const s3d::XMLElement& parent, std::u16string_view name, F&& f) {

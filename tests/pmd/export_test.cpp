@@ -45,7 +45,7 @@ class Export : public ::testing::Test {
 
 TEST_F(Export, WithoutOptionsTheSideFilesAreNotRead) {
   writeSettings("<header><model-name>設定の名前</model-name></header>");
-  const PmdData pmd = buildExportData(model_, {});
+  const PmdData pmd = prepareExport(model_, {}).pmd;
   EXPECT_EQ(pmd.name, u"ロボット 1");
   EXPECT_EQ(pmd.comment, u"ロボット 1.mqo から変換");
   EXPECT_EQ(pmd.englishComment, u"Comment.");
@@ -61,7 +61,7 @@ TEST_F(Export, SettingsAndCommentsInTheirOrder) {
     <bones><bone name="腕先" type="0"/><bone name="足" type="5" rot-parent="腕"/></bones>
     <iks><ik name="足" target="足先"/></iks>
     <frames><frame name="足"><in>足先</in></frame></frames>)");
-  const PmdData pmd = buildExportData(model_, {true, true});
+  const PmdData pmd = prepareExport(model_, {true, true}).pmd;
   EXPECT_EQ(pmd.name, u"設定の名前");
   EXPECT_EQ(pmd.englishName, u"Robot");
   EXPECT_EQ(pmd.comment, u"日本語のコメント");
@@ -77,7 +77,7 @@ TEST_F(Export, SettingsAndCommentsInTheirOrder) {
 
 TEST_F(Export, BrokenSettingsFileKeepsTheBuildersData) {
   dir_.write("ロボット 1.xml", "<model><frames></model>");
-  const PmdData pmd = buildExportData(model_, {true, false});
+  const PmdData pmd = prepareExport(model_, {true, false}).pmd;
   EXPECT_EQ(pmd.name, u"ロボット 1");
   EXPECT_EQ(pmd.frames.size(), 1u);
   EXPECT_EQ(pmd.comment, u"ロボット 1.mqo から変換");
@@ -89,7 +89,7 @@ TEST_F(Export, ShiftJisSettingsFileFindsJapaneseBones) {
   dir_.write("ロボット 1.xml", declared + "<model><bones><bone name=\"" + String(u"足先").narrow() +
                                    "\" type=\"9\" rot-parent=\"" + String(u"腕").narrow() +
                                    "\" rot-percentage=\"30\"/></bones></model>");
-  const PmdData pmd = buildExportData(model_, {true, false});
+  const PmdData pmd = prepareExport(model_, {true, false}).pmd;
   EXPECT_EQ(pmd.bones[3].type, 9);
   EXPECT_EQ(pmd.bones[3].tail, 0);
   EXPECT_EQ(pmd.bones[3].ikParent, 30);
@@ -99,7 +99,7 @@ TEST_F(Export, ShiftJisSettingsFileFindsJapaneseBones) {
 TEST_F(Export, MissingSideFilesChangeNothing) {
   std::filesystem::remove(dir_.file("ロボット 1_ja.txt"));
   std::filesystem::remove(dir_.file("ロボット 1_en.txt"));
-  const PmdData pmd = buildExportData(model_, {true, true});
+  const PmdData pmd = prepareExport(model_, {true, true}).pmd;
   EXPECT_EQ(pmd.comment, u"ロボット 1.mqo から変換");
   EXPECT_EQ(pmd.englishComment, u"Comment.");
   EXPECT_EQ(pmd.frames.size(), 1u);
@@ -193,7 +193,7 @@ TEST_F(Export, AnUnusableSideFileFailsTheExport) {
 }
 
 TEST_F(Export, WrittenFileReadsBack) {
-  const PmdData pmd = buildExportData(model_, {false, true});
+  const PmdData pmd = prepareExport(model_, {false, true}).pmd;
   const PmdWriteResult result = writePmdFile(pmd, dir_.str("出力/ロボット 1.pmd"));
   ASSERT_TRUE(result.written) << result.reason.english.toUTF8();
   const std::string bytes = test::readBytes(dir_.file("出力/ロボット 1.pmd"));

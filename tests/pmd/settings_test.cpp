@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "pmd/side_files.h"
 #include "tests/pmd/model_builders.h"
 #include "tests/support/temp_dir.h"
 
@@ -12,6 +13,13 @@ namespace vantrel {
 namespace {
 
 using test::TempDir;
+
+// The root of a settings file that must open.
+s3d::XMLElement parsedRoot(const String& path) {
+  const s3d::XMLReader xml(path);
+  EXPECT_TRUE(xml.isOpened()) << path.toUTF8();
+  return xml.root();
+}
 
 // 0 センター, 1 肩, 2 腕, 3 腕先, 4 足ＩＫ, 5 足首, 6 ひざ; heads at (i, 2i, 0).
 PmdData doll() {
@@ -27,10 +35,10 @@ PmdData doll() {
 
 class Settings : public ::testing::Test {
  protected:
-  // Writes the settings file as UTF-8 and returns its path.
-  String settings(const std::string& inner) {
+  // Writes the settings file as UTF-8 and parses it once, as an export does: its root element.
+  s3d::XMLElement settings(const std::string& inner) {
     dir_.write("モデル 設定.xml", "<?xml version=\"1.0\"?>\n<model>\n" + inner + "\n</model>\n");
-    return dir_.str("モデル 設定.xml");
+    return parsedRoot(dir_.str("モデル 設定.xml"));
   }
   TempDir dir_{test::kSpacedJapanesePrefix};
 };
@@ -39,13 +47,12 @@ TEST_F(Settings, MissingOrBrokenFileChangesNothing) {
   const PmdData before = doll();
   dir_.write("broken.xml", "<model><bones><bone name=\"肩\" type=\"0\"></model>");
   dir_.write("empty.xml", "");
-  for (const char* name : {"missing.xml", "broken.xml", "empty.xml"}) {
-    PmdData pmd = doll();
-    const String path = dir_.str(name);
-    EXPECT_FALSE(readBoneSettings(pmd, path)) << name;
-    EXPECT_FALSE(readIkSettings(pmd, path)) << name;
-    EXPECT_FALSE(readFrameSettings(pmd, path)) << name;
-    EXPECT_FALSE(readHeaderSettings(pmd, path)) << name;
+  for (const char* name : {"missing", "broken", "empty"}) {
+    PreparedExport prepared;
+    prepared.pmd = doll();
+    applySideFiles(prepared, dir_.str(name), {true, false});
+    EXPECT_EQ(prepared.failure.has_value(), std::string(name) != "missing") << name;
+    const PmdData& pmd = prepared.pmd;
     EXPECT_EQ(pmd.frames.size(), 1u) << "the builder's frames stay";
     EXPECT_EQ(pmd.bones[1].type, before.bones[1].type);
     EXPECT_TRUE(pmd.rigidBodies.empty());
@@ -55,19 +62,19 @@ TEST_F(Settings, MissingOrBrokenFileChangesNothing) {
 
 TEST_F(Settings, DocumentWithoutSectionsChangesNothingButTheFrames) {
   PmdData pmd = doll();
-  const String path = settings("<other><bone name=\"肩\" type=\"3\"/></other>");
-  EXPECT_TRUE(readBoneSettings(pmd, path));
-  EXPECT_TRUE(readIkSettings(pmd, path));
-  EXPECT_TRUE(readHeaderSettings(pmd, path));
+  const s3d::XMLElement root = settings("<other><bone name=\"肩\" type=\"3\"/></other>");
+  readBoneSettings(pmd, root);
+  readIkSettings(pmd, root);
+  readHeaderSettings(pmd, root);
   EXPECT_EQ(pmd.bones[1].type, 1);
   EXPECT_EQ(pmd.frames.size(), 1u);
-  EXPECT_TRUE(readFrameSettings(pmd, path));
+  readFrameSettings(pmd, root);
   EXPECT_TRUE(pmd.frames.empty()) << "the file parsed, so its (absent) frames replace the builder's";
 }
 
 TEST_F(Settings, BoneTypes) {
   PmdData pmd = doll();
-  ASSERT_TRUE(readBoneSettings(pmd, settings(R"(
+  readBoneSettings(pmd, settings(R"(
     <bones>
       <bone name="センター"/>
       <bone name="肩" type="5" rot-parent="センター"/>
@@ -78,7 +85,7 @@ TEST_F(Settings, BoneTypes) {
       <bone name="ない骨" type="3"/>
       <bone type="3"/>
     </bones>
-    <bones><bone name="足ＩＫ" type="0x0C"/></bones>)")));
+    <bones><bone name="足ＩＫ" type="0x0C"/></bones>)"));
   EXPECT_EQ(pmd.bones[0].type, 0) << "a bone element without type sets 0";
   EXPECT_EQ(pmd.bones[0].tail, 0);
   EXPECT_EQ(pmd.bones[1].type, 5);
@@ -98,7 +105,7 @@ TEST_F(Settings, BoneTypes) {
 
 TEST_F(Settings, RigidBodyDefaultsAndAttributes) {
   PmdData pmd = doll();
-  ASSERT_TRUE(readBoneSettings(pmd, settings(R"(
+  readBoneSettings(pmd, settings(R"(
     <bones>
       <bone name="腕" type="1">
         <rigid/>
@@ -111,7 +118,7 @@ TEST_F(Settings, RigidBodyDefaultsAndAttributes) {
         <rigid base="midpoint"/>
       </bone>
       <bone name="肩" type="1"><rigid base="midpoint"/></bone>
-    </bones>)")));
+    </bones>)"));
   ASSERT_EQ(pmd.rigidBodies.size(), 5u);
   const PmdRigidBody& plain = pmd.rigidBodies[0];
   EXPECT_EQ(plain.name, u"腕");
@@ -169,9 +176,8 @@ TEST_F(Settings, RigidBodyPositionIsStoredFromTheBonesHead) {
   };
   for (const RigidPositionCase& c : cases) {
     PmdData pmd = doll();
-    ASSERT_TRUE(readBoneSettings(pmd, settings(std::string("<bones><bone name=\"") + c.bone +
-                                               "\" type=\"1\">" + c.rigid + "</bone></bones>")))
-        << c.what;
+    readBoneSettings(pmd, settings(std::string("<bones><bone name=\"") + c.bone + "\" type=\"1\">" + c.rigid +
+                                   "</bone></bones>"));
     ASSERT_EQ(pmd.rigidBodies.size(), 1u) << c.what;
     EXPECT_EQ(pmd.rigidBodies[0].position, c.stored) << c.what;
   }
@@ -179,7 +185,7 @@ TEST_F(Settings, RigidBodyPositionIsStoredFromTheBonesHead) {
 
 TEST_F(Settings, IkChains) {
   PmdData pmd = doll();
-  const String path = settings(R"(
+  const s3d::XMLElement root = settings(R"(
     <bones><bone name="ひざ" type="3"/></bones>
     <iks>
       <ik name="足ＩＫ" target="足首" iterations="40" control="0.1">
@@ -190,8 +196,8 @@ TEST_F(Settings, IkChains) {
       <ik name="腕" target="ない骨"/>
       <ik name="肩" target="肩"/>
     </iks>)");
-  ASSERT_TRUE(readBoneSettings(pmd, path));
-  ASSERT_TRUE(readIkSettings(pmd, path));
+  readBoneSettings(pmd, root);
+  readIkSettings(pmd, root);
   ASSERT_EQ(pmd.iks.size(), 2u);
   const PmdIk& leg = pmd.iks[0];
   EXPECT_EQ(leg.bone, 4);
@@ -213,7 +219,7 @@ TEST_F(Settings, DisplayFrames) {
   // 12 bones: 0 .. 11, named b0 .. b11
   PmdData pmd;
   for (int i = 0; i < 12; ++i) pmd.bones.push_back({u"b" + s3d::ToString(i), {}, -1, 0, 1, 0, {}});
-  ASSERT_TRUE(readFrameSettings(pmd, settings(R"(
+  readFrameSettings(pmd, settings(R"(
     <frames enum-number="4">
       <frame name="腕"><in>b7</in><in>b3</in><in>nothing</in><in>b7</in></frame>
       <hide><in>b4</in></hide>
@@ -221,7 +227,7 @@ TEST_F(Settings, DisplayFrames) {
       <other><in>b5</in></other>
     </frames>
     <frames enum-number="20"/>
-    <frames enum-number="0"/><frames enum-number="-3"/><frames/>)")));
+    <frames enum-number="0"/><frames enum-number="-3"/><frames/>)"));
   ASSERT_EQ(pmd.frames.size(), 5u);
   EXPECT_EQ(pmd.frames[0].name, u"腕");
   EXPECT_EQ(pmd.frames[0].englishName, u"bones001");
@@ -243,7 +249,7 @@ TEST_F(Settings, AutomaticFramesStopAt255) {
   for (int i = 0; i < 101; ++i) pmd.bones.push_back({u"b" + s3d::ToString(i), {}, -1, 0, 1, 0, {}});
   std::string frames = "<frames enum-number=\"5\">";
   for (int i = 0; i < 250; ++i) frames += "<frame/>";
-  ASSERT_TRUE(readFrameSettings(pmd, settings(frames + "</frames>")));
+  readFrameSettings(pmd, settings(frames + "</frames>"));
   ASSERT_EQ(pmd.frames.size(), 255u);
   EXPECT_EQ(pmd.frames[250].bones, (Array<int32>{1, 2, 3, 4, 5}));
   EXPECT_EQ(pmd.frames[254].bones, (Array<int32>{21, 22, 23, 24, 25}));
@@ -253,18 +259,17 @@ TEST_F(Settings, AutomaticFramesStopAt255) {
 TEST_F(Settings, ModelNames) {
   PmdData pmd = doll();
   pmd.englishName = u"Model name";
-  ASSERT_TRUE(readHeaderSettings(pmd, settings(R"(
+  readHeaderSettings(pmd, settings(R"(
     <header>
       <model-name>  人形
          一号 </model-name>
       <model-name-ja>人形二号</model-name-ja>
       <model-name-en></model-name-en>
       <comment>not read here</comment>
-    </header>)")));
+    </header>)"));
   EXPECT_EQ(pmd.name, u"人形二号");
   EXPECT_EQ(pmd.englishName, u"");
-  ASSERT_TRUE(
-      readHeaderSettings(pmd, settings("<header><model-name>  人形\n   一号 </model-name></header>")));
+  readHeaderSettings(pmd, settings("<header><model-name>  人形\n   一号 </model-name></header>"));
   EXPECT_EQ(pmd.name, u"人形 一号") << "white space trimmed and collapsed";
 }
 
@@ -277,10 +282,10 @@ TEST_F(Settings, HugeFileOfUnknownNames) {
   for (int i = 0; i < 20000; ++i) inner += "<ik name=\"足ＩＫ\" target=\"x" + std::to_string(i) + "\"/>";
   inner += "</iks><frames>";
   for (int i = 0; i < 20000; ++i) inner += "<frame><in>y" + std::to_string(i) + "</in></frame>";
-  const String path = settings(inner + "</frames>");
-  EXPECT_TRUE(readBoneSettings(pmd, path));
-  EXPECT_TRUE(readIkSettings(pmd, path));
-  EXPECT_TRUE(readFrameSettings(pmd, path));
+  const s3d::XMLElement root = settings(inner + "</frames>");
+  readBoneSettings(pmd, root);
+  readIkSettings(pmd, root);
+  readFrameSettings(pmd, root);
   EXPECT_TRUE(pmd.rigidBodies.empty());
   EXPECT_TRUE(pmd.iks.empty());
   EXPECT_EQ(pmd.bones[1].type, 1);
@@ -293,11 +298,12 @@ TEST(SettingsEncoding, JapaneseBoneNamesMatchInEveryEncoding) {
        {"settings_shift_jis_declared.xml", "settings_windows31j_declared.xml",
         "settings_cp932_undeclared.xml", "settings_utf16le_bom.xml", "settings_utf8.xml"}) {
     PmdData pmd = doll();
-    const String path = String::FromUTF8(std::string(VANTREL_FIXTURES_DIR "/pmd/") + file);
-    ASSERT_TRUE(readBoneSettings(pmd, path)) << file;
-    ASSERT_TRUE(readIkSettings(pmd, path)) << file;
-    ASSERT_TRUE(readFrameSettings(pmd, path)) << file;
-    ASSERT_TRUE(readHeaderSettings(pmd, path)) << file;
+    const s3d::XMLReader xml(String::FromUTF8(std::string(VANTREL_FIXTURES_DIR "/pmd/") + file));
+    ASSERT_TRUE(xml.isOpened()) << file;
+    readBoneSettings(pmd, xml.root());
+    readIkSettings(pmd, xml.root());
+    readFrameSettings(pmd, xml.root());
+    readHeaderSettings(pmd, xml.root());
     EXPECT_EQ(pmd.bones[2].type, 5) << file;
     EXPECT_EQ(pmd.bones[2].ikParent, 1) << file;
     ASSERT_EQ(pmd.iks.size(), 1u) << file;
@@ -318,8 +324,10 @@ TEST(SettingsEncoding, DeclaredShiftJisSpellings) {
                               "<bones><bone name=\"" + String(u"ひざ").narrow() +
                               "\" type=\"3\"/></bones></model>");
     PmdData pmd = doll();
-    ASSERT_TRUE(readHeaderSettings(pmd, dir.str("設定.xml"))) << encoding;
-    ASSERT_TRUE(readBoneSettings(pmd, dir.str("設定.xml"))) << encoding;
+    const s3d::XMLReader xml(dir.str("設定.xml"));
+    ASSERT_TRUE(xml.isOpened()) << encoding;
+    readHeaderSettings(pmd, xml.root());
+    readBoneSettings(pmd, xml.root());
     EXPECT_EQ(pmd.name, u"表示名") << encoding;
     EXPECT_EQ(pmd.bones[6].type, 3) << encoding;
   }
@@ -338,32 +346,31 @@ TEST(Comments, EveryEncodingReadsTheSameText) {
       {"comment_utf16be_bom.txt", u"変換したモデルです。\n二行目 ♪"},
   };
   for (const CommentCase& c : cases) {
-    PmdData pmd;
-    const String path = String::FromUTF8(std::string(VANTREL_FIXTURES_DIR "/pmd/") + c.file);
-    ASSERT_TRUE(readComment(pmd, path)) << c.file;
-    ASSERT_TRUE(readEnglishComment(pmd, path)) << c.file;
-    EXPECT_EQ(pmd.comment, c.text) << c.file;
-    EXPECT_EQ(pmd.englishComment, c.text) << c.file;
+    const CommentText read = readCommentText(String::FromUTF8(std::string(VANTREL_FIXTURES_DIR "/pmd/") + c.file));
+    ASSERT_EQ(read.error, s3d::FileSystem::ReadError::none) << c.file;
+    EXPECT_EQ(read.text, c.text) << c.file;
   }
 }
 
 TEST(Comments, MissingEmptyAndUndecodableFiles) {
   TempDir dir{test::kSpacedJapanesePrefix};
   dir.write("空 の_ja.txt", "");
-  PmdData pmd;
-  pmd.comment = u"builder's";
-  pmd.englishComment = u"Comment.";
-  EXPECT_FALSE(readComment(pmd, dir.str("ない_ja.txt")));
-  EXPECT_FALSE(readEnglishComment(pmd, dir.str("ない_en.txt")));
-  EXPECT_EQ(pmd.comment, u"builder's");
-  EXPECT_EQ(pmd.englishComment, u"Comment.");
-  EXPECT_TRUE(readComment(pmd, dir.str("空 の_ja.txt")));
-  EXPECT_EQ(pmd.comment, u"");
+  PreparedExport prepared;
+  prepared.pmd.comment = u"builder's";
+  prepared.pmd.englishComment = u"Comment.";
+  applySideFiles(prepared, dir.str("ない"), {false, true});
+  EXPECT_EQ(prepared.pmd.comment, u"builder's");
+  EXPECT_EQ(prepared.pmd.englishComment, u"Comment.");
+  applySideFiles(prepared, dir.str("空 の"), {false, true});
+  EXPECT_EQ(prepared.pmd.comment, u"");
+  EXPECT_EQ(prepared.pmd.englishComment, u"Comment.");
+  EXPECT_FALSE(prepared.failure);
 
   // bytes that fit neither encoding still give a text, its broken parts replaced
-  ASSERT_TRUE(readComment(pmd, String::FromUTF8(VANTREL_FIXTURES_DIR "/pmd/comment_undecodable.txt")));
-  EXPECT_TRUE(pmd.comment.startsWith(u"あ")) << pmd.comment.toUTF8();
-  EXPECT_TRUE(pmd.comment.includes(u" end")) << pmd.comment.toUTF8();
+  const CommentText undecodable = readCommentText(String::FromUTF8(VANTREL_FIXTURES_DIR "/pmd/comment_undecodable.txt"));
+  ASSERT_EQ(undecodable.error, s3d::FileSystem::ReadError::none);
+  EXPECT_TRUE(undecodable.text.startsWith(u"あ")) << undecodable.text.toUTF8();
+  EXPECT_TRUE(undecodable.text.includes(u" end")) << undecodable.text.toUTF8();
 }
 
 }  // namespace
