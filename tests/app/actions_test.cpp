@@ -61,15 +61,6 @@ struct Actions : ::testing::Test {
   Data& data() { return app.data(); }
   MainScene& scene() { return app.mainScene(); }
 
-  // the popup texts drawn in the frame just run, in posting order
-  Array<String> popups() {
-    app.present();
-    Array<String> texts;
-    for (const s3d::TextDraw& t : app.lastTexts()) {
-      if (t.color.r == 255) texts.push_back(t.text);
-    }
-    return texts;
-  }
   bool makeEnabled() { return app.panel(kMainPanel).button(u"bt_make").enabled; }
   // loads the model text written into folder under name
   void loadWritten(const TempFolder& folder, const std::string& name, const std::string& text) {
@@ -81,7 +72,7 @@ struct Actions : ::testing::Test {
     app.backend.answerSaveDialog(path);
     EXPECT_TRUE(scene().exportPmd());
     app.frame();
-    return popups();
+    return app.popups();
   }
 };
 
@@ -94,7 +85,7 @@ TEST_F(Actions, AGoodLoadHoldsModelAndPreviewAndEnablesExport) {
   EXPECT_EQ(data().previews[0].nodes.size(), data().models[0].parts.size());
   EXPECT_EQ(data().models[0].path, fixture("two_lights.mqo"));
   EXPECT_TRUE(makeEnabled());
-  EXPECT_EQ(popups(), (Array<String>{u"表示しました"}));
+  EXPECT_EQ(app.popups(), (Array<String>{u"表示しました"}));
 }
 
 TEST_F(Actions, LightZeroComesFromTheLastDirectionalLight) {
@@ -164,7 +155,7 @@ TEST_F(Actions, FailedLoadsLeaveNoModelAndSayWhy) {
     EXPECT_TRUE(data().models.empty());
     EXPECT_TRUE(data().previews.empty());
     EXPECT_FALSE(makeEnabled());
-    EXPECT_EQ(popups(), c.popup);
+    EXPECT_EQ(app.popups(), c.popup);
   }
   std::filesystem::permissions(folder.path / "locked.mqo", std::filesystem::perms::owner_all);
 }
@@ -241,10 +232,7 @@ TEST_F(Actions, ChangingAnInputOptionReloadsTheShownModel) {
     ASSERT_EQ(fresh.data().models.size(), 1u);
     ASSERT_EQ(fresh.data().previews.size(), 1u);
     EXPECT_TRUE(fresh.panel(kMainPanel).button(u"bt_make").enabled);
-    fresh.present();
-    Array<String> shown;
-    for (const s3d::TextDraw& t : fresh.lastTexts())
-      if (t.color.r == 255) shown.push_back(t.text);
+    const Array<String> shown = fresh.popups();
     EXPECT_EQ(shown, (Array<String>{u"表示しました"}));  // as a drop of the same file says
 
     fresh.backend.answerSaveDialog(folder.file("app.pmd"));
@@ -264,7 +252,7 @@ TEST_F(Actions, ChangingAnOptionWithoutAModelLoadsNothing) {
   app.backend.pickRadio(app.panel(kMainPanel), u"rb_deci", 0);
   app.frame();
   EXPECT_TRUE(data().models.empty());
-  EXPECT_TRUE(popups().empty());
+  EXPECT_TRUE(app.popups().empty());
 }
 
 // The shown model stays, the failure is told with its reason, and the option goes back to the
@@ -307,7 +295,7 @@ TEST_F(Actions, AFailedReloadKeepsTheShownModelAndPutsTheOptionBack) {
     ASSERT_EQ(data().previews.size(), 1u);
     EXPECT_EQ(data().models[0].path, folder.file("m.mqo"));
     EXPECT_TRUE(makeEnabled());
-    EXPECT_EQ(popups(), c.popup);
+    EXPECT_EQ(app.popups(), c.popup);
     EXPECT_EQ(app.panel(kMainPanel).radioButton(u"rb_deci").checkedItem, 1u);
     EXPECT_EQ(app.panel(kInputPanel).radioButton(u"rb_cutting").checkedItem, 2u);
     EXPECT_FALSE(app.panel(kInputPanel).checkBox(u"cb_dblface").checked(0));
@@ -343,11 +331,9 @@ TEST_F(Actions, AModelBeyondAPmdLimitIsRefusedBeforeTheSaveDialogWithItsReason) 
   app.frame();
   EXPECT_TRUE(app.backend.dialogCalls().empty());
   EXPECT_FALSE(std::filesystem::exists(folder.path / "big.pmd"));
-  EXPECT_EQ(popups(), (Array<String>{u"失敗しました", u"頂点数がPMDの上限65536を超えています (65538)"}));
+  EXPECT_EQ(app.popups(), (Array<String>{u"失敗しました", u"頂点数がPMDの上限65536を超えています (65538)"}));
   // the reason is the line right under the fixed text
-  Array<s3d::TextDraw> white;
-  for (const s3d::TextDraw& t : app.lastTexts())
-    if (t.color.r == 255) white.push_back(t);
+  const Array<s3d::TextDraw> white = app.popupDraws();
   ASSERT_EQ(white.size(), 2u);
   EXPECT_EQ(white[1].top, white[0].top + kPopupLineHeight);
   EXPECT_EQ(white[1].centerX, white[0].centerX);
@@ -384,7 +370,7 @@ TEST_F(Actions, TexturesNotFoundOrTooLargeAreToldOnceAndDrawnWhite) {
       << "\tface 1 {\n\t\t3 V(0 1 2) M(0)\n\t}\n}\nEof\n";
   scene().loadModel(folder.file("m.mqo"));
   app.frame();
-  EXPECT_EQ(popups(), (Array<String>{u"表示しました", u"テクスチャファイル 1 個が見つかりません (m.mqo)", u"最初: \"gone.bmp\"",
+  EXPECT_EQ(app.popups(), (Array<String>{u"表示しました", u"テクスチャファイル 1 個が見つかりません (m.mqo)", u"最初: \"gone.bmp\"",
                                      u"テクスチャ 1 個が 8192×8192 ピクセルを超えるため白で表示します (m.mqo)",
                                      u"最初: \"wide.bmp\" (8193 x 1)"}));
   ASSERT_EQ(data().models.size(), 1u);
@@ -402,15 +388,14 @@ TEST_F(Actions, WhatIsLeftOutIsToldAfterTheOutcome) {
               "Object \"box\" {\n\tvertex 3 {\n\t\t0 0 0\n\t\t1 0 0\n\t\t0 1 0\n\t}\n\tface 1 {\n\t\t3 V(0 1 2) M(4)\n\t}\n}\n"
               "Object \"arm\" {\n\tvertex 3 {\n");
   app.frame();
-  EXPECT_EQ(popups(), (Array<String>{u"表示しました", u"ファイルが \"Eof\" の前で途切れています (cut.mqo)",
+  EXPECT_EQ(app.popups(), (Array<String>{u"表示しました", u"ファイルが \"Eof\" の前で途切れています (cut.mqo)",
                                      u"途切れる前の 1 個のオブジェクトだけを変換しました",
                                      u"材質のない面・材質番号が範囲外の面 1 個は変換されません (cut.mqo)",
                                      u"最初: オブジェクト \"box\" の面 0", u"モデルが空です (三角形がひとつもありません) (cut.mqo)",
                                      u"テクスチャファイル 1 個が見つかりません (cut.mqo)",
                                      u"最初: \"tex\\miku_xx_tx_head_01_b.bmp\""}));
   Array<double> tops;
-  for (const s3d::TextDraw& t : app.lastTexts())
-    if (t.color.r == 255) tops.push_back(t.top);
+  for (const s3d::TextDraw& t : app.popupDraws()) tops.push_back(t.top);
   ASSERT_EQ(tops.size(), 8u);
   for (size_t i = 1; i < tops.size(); ++i) EXPECT_EQ(tops[i], tops[i - 1] + kPopupLineHeight) << i;
 
@@ -456,7 +441,7 @@ TEST_F(Actions, SettingsNoReaderCanUseAreRefusedBeforeTheSaveDialog) {
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(app.backend.dialogCalls().size(), dialogs) << "no save dialog";
     EXPECT_FALSE(std::filesystem::exists(folder.path / "out.pmd"));
-    const Array<String> shown = popups();
+    const Array<String> shown = app.popups();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0], u"失敗しました");
     if (c.reason) {
@@ -497,7 +482,7 @@ TEST_F(Actions, WhatTheDocumentLosesIsToldInJapanese) {
     app.frame();
     Array<String> expected = {u"表示しました"};
     expected.insert(expected.end(), c.popups.begin(), c.popups.end());
-    EXPECT_EQ(popups(), expected);
+    EXPECT_EQ(app.popups(), expected);
     app.frames(400);
   }
 }
@@ -525,7 +510,7 @@ TEST_F(Actions, ThreeDroppedFilesLoadInOrderWithOnePopupEach) {
   EXPECT_TRUE(data().models.empty());
   EXPECT_FALSE(makeEnabled());
   // each names the file it is about
-  EXPECT_EQ(popups(), (Array<String>{u"表示しました", u"オープンに失敗しました", u"ファイルがありません (missing.mqo)",
+  EXPECT_EQ(app.popups(), (Array<String>{u"表示しました", u"オープンに失敗しました", u"ファイルがありません (missing.mqo)",
                                      u"ロードに失敗しました", u"MQOファイルではありません (not_mqo.mqo)"}));
   // the popups stay readable: each line right under the one before
   const auto texts = app.lastTexts();
@@ -600,10 +585,7 @@ TEST_F(Actions, ExportWritesWhatVantrelConvertWrites) {
     EXPECT_FALSE(written.empty());
     EXPECT_EQ(written, readBytes(folder.path / "tool.pmd"));
 
-    fresh.present();
-    Array<String> shown;
-    for (const s3d::TextDraw& t : fresh.lastTexts())
-      if (t.color.r == 255) shown.push_back(t.text);
+    const Array<String> shown = fresh.popups();
     // the doll's IK chain keeps a link off its target's way to the root, as a warning to show
     const Array<String> warned = {u"IKのリンク 1 個がターゲットの親をたどった先にありません",
                                   u"最初: IK \"足ＩＫ\" のリンク \"ひざ\" (ターゲット \"足首\")"};
@@ -647,7 +629,7 @@ TEST_F(Actions, SideFileProblems) {
   app.backend.answerSaveDialog(folder.file("absent.pmd"));
   app.backend.pushButton(app.panel(kMainPanel), u"bt_make");
   app.frame();
-  EXPECT_EQ(popups(), (Array<String>{u"表示しました", u"出力しました"})) << "nothing said of the absent files";
+  EXPECT_EQ(app.popups(), (Array<String>{u"表示しました", u"出力しました"})) << "nothing said of the absent files";
   EXPECT_TRUE(std::filesystem::exists(folder.path / "absent.pmd"));
 
   std::ofstream(folder.path / "人形.xml") << "<model>\n<bones>\n</model>\n";
@@ -658,7 +640,7 @@ TEST_F(Actions, SideFileProblems) {
   app.frame();
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(app.backend.dialogCalls().size(), dialogs) << "no save dialog";
-  EXPECT_EQ(popups(), (Array<String>{u"表示しました", u"出力しました", u"失敗しました", u"設定ファイルを読めません (人形.xml)"}));
+  EXPECT_EQ(app.popups(), (Array<String>{u"表示しました", u"出力しました", u"失敗しました", u"設定ファイルを読めません (人形.xml)"}));
   EXPECT_FALSE(std::filesystem::exists(folder.path / "broken.pmd"));
   EXPECT_EQ(err, "vantrel: settings file " + folder.path.string() +
                      "/人形.xml is not well-formed: Start-end tags mismatch at line 3\n");
@@ -671,14 +653,14 @@ TEST_F(Actions, ACancelledOrUnwritableSaveWritesNothing) {
   app.frame();
   EXPECT_TRUE(std::filesystem::is_empty(folder.path));
   EXPECT_EQ(app.backend.dialogCalls().size(), 1u);
-  EXPECT_EQ(popups(), (Array<String>{u"表示しました"}));  // the cancel posts nothing
+  EXPECT_EQ(app.popups(), (Array<String>{u"表示しました"}));  // the cancel posts nothing
 
   std::ofstream(folder.path / "file.txt") << "x";
   app.backend.answerSaveDialog(folder.file("file.txt/out.pmd"));
   EXPECT_FALSE(scene().exportPmd());
   EXPECT_EQ(readBytes(folder.path / "file.txt"), "x");
   app.frame();
-  EXPECT_EQ(popups(), (Array<String>{u"表示しました", u"失敗しました",
+  EXPECT_EQ(app.popups(), (Array<String>{u"表示しました", u"失敗しました",
                                      u"ファイルを作れません (パスの途中にフォルダーでないものがあります)"}));
 }
 
@@ -731,7 +713,7 @@ TEST_F(Actions, TheSaveDialogCannotPickTheModelOrItsSideFiles) {
     app.backend.answerSaveDialog(folder.file(c.picked));
     app.backend.pushButton(app.panel(kMainPanel), u"bt_make");
     app.frame();
-    const Array<String> shown = popups();
+    const Array<String> shown = app.popups();
     ASSERT_GE(shown.size(), 2u);
     EXPECT_EQ(shown[shown.size() - 2], u"失敗しました") << c.picked;
     EXPECT_EQ(shown.back(), c.reason);
@@ -748,7 +730,7 @@ TEST_F(Actions, ADroppedNameThatIsNotUTF8LoadsAndExportsUnderItsOwnBytes) {
   copyDoll(folder.path / (model + ".mqo"));
   app.backend.dropFiles({String::FromNative((folder.path / (model + ".mqo")).string())});
   app.frame();
-  EXPECT_EQ(popups(), (Array<String>{u"表示しました"}));
+  EXPECT_EQ(app.popups(), (Array<String>{u"表示しました"}));
   ASSERT_EQ(data().models.size(), 1u);
 
   const std::string output = model + "_\x83\x7E.pmd";
@@ -784,7 +766,7 @@ TEST_F(Actions, TheSaveDialogCannotReachTheModelOrItsSideFilesWhateverThePathSay
     app.backend.pushButton(app.panel(kMainPanel), u"bt_make");
     app.frame();
     const std::string err = ::testing::internal::GetCapturedStderr();
-    const Array<String> shown = popups();
+    const Array<String> shown = app.popups();
     ASSERT_GE(shown.size(), 2u);
     EXPECT_EQ(shown[shown.size() - 2], u"失敗しました");
     EXPECT_EQ(shown.back(), c.isModel ? u"入力のモデルには書き出せません"
@@ -859,7 +841,7 @@ TEST_F(Actions, AFullDiskOrAReadOnlyFolderGivesTheSystemsReason) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "vantrel: cannot write " + (folder.path / c.output).string() + c.english);
     app.frame();
-    const Array<String> shown = popups();
+    const Array<String> shown = app.popups();
     ASSERT_GE(shown.size(), 2u);
     EXPECT_EQ(shown[shown.size() - 2], u"失敗しました");
     EXPECT_EQ(shown.back(), c.reason);

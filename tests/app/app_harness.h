@@ -72,6 +72,22 @@ struct AppHarness {
     s3d::System::Update();
     return backend.lastFrame();
   }
+
+  // The popups' lines of the last presented frame (drawn in white), in posting order.
+  Array<s3d::TextDraw> popupDraws() const {
+    Array<s3d::TextDraw> popups;
+    for (const s3d::TextDraw& t : lastTexts())
+      if (t.color.r == 255) popups.push_back(t);
+    return popups;
+  }
+
+  // Presents the last frame and gives its popups' texts.
+  Array<String> popups() {
+    present();
+    Array<String> texts;
+    for (const s3d::TextDraw& t : popupDraws()) texts.push_back(t.text);
+    return texts;
+  }
 };
 
 // A fresh folder under the system's temporary folder, removed with the object.

@@ -166,11 +166,7 @@ TEST_F(MainSceneInput, AHelpThatCannotBeOpenedIsToldWithWhereItIs) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "vantrel: cannot open the help: xdg-open ended with exit status 3 (no program to open it with); it is " +
                 readme.toUTF8() + "\n");
-  app.present();
-  Array<String> popup;
-  for (const s3d::TextDraw& t : app.lastTexts())
-    if (t.color.r == 255) popup.push_back(t.text);
-  EXPECT_EQ(popup, (Array<String>{u"ヘルプを開けませんでした", readme + u" を開いてください"}));
+  EXPECT_EQ(app.popups(), (Array<String>{u"ヘルプを開けませんでした", readme + u" を開いてください"}));
   // a launch that works says nothing
   app.frames(400);
   app.backend.failLaunches(s3d::none);

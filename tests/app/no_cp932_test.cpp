@@ -17,14 +17,6 @@ using testing::TempFolder;
 struct WithoutCodePage932 : ::testing::Test {
   AppHarness app;
   void SetUp() override { app.startMainScene(); }
-
-  Array<String> popups() {
-    app.present();
-    Array<String> texts;
-    for (const s3d::TextDraw& t : app.lastTexts())
-      if (t.color.r == 255) texts.push_back(t.text);
-    return texts;
-  }
 };
 
 TEST_F(WithoutCodePage932, AModelInCodePage932FailsToLoad) {
@@ -33,7 +25,7 @@ TEST_F(WithoutCodePage932, AModelInCodePage932FailsToLoad) {
   app.frame();
   ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(app.data().models.empty());
-  EXPECT_EQ(popups(), (Array<String>{u"ロードに失敗しました", u"この環境ではコードページ932 (Shift_JIS) を変換できません (doll.mqo)"}));
+  EXPECT_EQ(app.popups(), (Array<String>{u"ロードに失敗しました", u"この環境ではコードページ932 (Shift_JIS) を変換できません (doll.mqo)"}));
 }
 
 TEST_F(WithoutCodePage932, AnExportThatNeedsItFailsBeforeTheSaveDialog) {
@@ -51,7 +43,7 @@ TEST_F(WithoutCodePage932, AnExportThatNeedsItFailsBeforeTheSaveDialog) {
   ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(app.backend.dialogCalls().empty()) << "the default comment \"m.mqo から変換\" needs it";
   EXPECT_FALSE(std::filesystem::exists(folder.path / "m.pmd"));
-  EXPECT_EQ(popups(), (Array<String>{u"失敗しました", u"この環境ではコードページ932 (Shift_JIS) を変換できません"}));
+  EXPECT_EQ(app.popups(), (Array<String>{u"失敗しました", u"この環境ではコードページ932 (Shift_JIS) を変換できません"}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/renderer.h"
+#include "tests/support/shift_jis_names.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -42,8 +43,8 @@ TEST(ZenityArguments, ShellCharactersStayInsideOneArgument) {
 // A stand-in zenity on PATH that answers with a Shift-JIS name, as GTK gives a name from disk.
 TEST(ZenityAnswers, ANameThatIsNotUTF8KeepsItsBytes) {
   const vantrel::test::TempDir dir;
-  const std::string answer = "/models/\x83\x82\x83\x66\x83\x8B.mqo";  // モデル.mqo in code page 932
-  dir.write("zenity", "#!/bin/sh\nprintf '/models/\\203\\202\\203\\146\\203\\213.mqo\\n'\n");
+  const std::string answer = "/models/" + std::string(vantrel::test::kShiftJisModel) + ".mqo";
+  dir.write("zenity", "#!/bin/sh\nprintf '%s\\n' '" + answer + "'\n");
   std::filesystem::permissions(dir.file("zenity"), std::filesystem::perms::owner_all);
   const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
   ::setenv("PATH", (dir.path().string() + ":" + path).c_str(), 1);

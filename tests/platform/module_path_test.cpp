@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/child_process.h"
+#include "tests/support/shift_jis_names.h"
 #include "tests/support/temp_dir.h"
 
 namespace vantrel {
@@ -12,7 +13,7 @@ namespace {
 
 TEST(ModulePath, AFolderNamedInShiftJisKeepsItsBytes) {
   const test::TempDir dir;
-  const std::filesystem::path folder = dir.path() / "\x83\x82\x83\x66\x83\x8B";  // モデル in code page 932
+  const std::filesystem::path folder = dir.path() / std::string(test::kShiftJisModel);
   std::filesystem::create_directories(folder);
   const std::filesystem::path copy = folder / "print_module_path";
   std::filesystem::copy_file(VANTREL_PRINT_MODULE_PATH, copy);

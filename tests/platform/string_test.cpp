@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/parse.h"
+#include "tests/support/shift_jis_names.h"
 
 using s3d::String;
 
@@ -130,7 +131,7 @@ TEST(StringFromCP932, DecodesAndReplacesBadBytes) {
 namespace {
 
 // "モデル.mqo" as Windows writes it in code page 932: none of it is UTF-8.
-constexpr std::string_view kShiftJisModel = "\x83\x82\x83\x66\x83\x8B.mqo";
+const std::string kShiftJisModel = std::string(vantrel::test::kShiftJisModel) + ".mqo";
 
 TEST(StringNative, EveryByteOfANameSurvivesTheTrip) {
   const std::string_view names[] = {
@@ -164,11 +165,13 @@ TEST(StringNative, ANameThatIsNotUTF8ReadsAsCodePage932Text) {
     const char16_t* text;
   } cases[] = {
       {kShiftJisModel, u"モデル.mqo"},
-      {"\x83\x5C\x83\x74\x83\x67.mqo", u"ソフト.mqo"},  // trail bytes that are ASCII
       {"\xE3\x83\xA2\xE3\x83\x87\xE3\x83\xAB", u"モデル"},  // UTF-8 stays as it is
       {"robot", u"robot"},
   };
   for (const auto& c : cases) EXPECT_EQ(String::FromNative(c.name).nativeAsText(), String(c.text)) << c.name;
+  // trail bytes that are ASCII, '\' among them
+  for (const vantrel::test::ShiftJisName& name : vantrel::test::kBackslashByteNames)
+    EXPECT_EQ(String::FromNative(name.bytes).nativeAsText(), String(name.text)) << name.bytes;
 }
 
 }  // namespace

@@ -530,7 +530,7 @@ TEST(VantrelConvert, NamesThatAreNotUTF8KeepTheirBytes) {
   EXPECT_EQ(pmd.substr(27, 20), model + ".mqo \x82\xA9\x82\xE7\x95\xCF\x8A\xB7" + '\0');
 
   // the settings file beside it is found by its own bytes
-  const std::string sub = "\x83\x82/" + output;
+  const std::string sub = model.substr(0, 2) + "/" + output;  // モ
   const CommandRun settings =
       runConvert(dir, {"--settings", (dir.path() / (model + ".mqo")).string(), (dir.path() / sub).string()});
   EXPECT_EQ(settings.status, 0) << settings.err;
