@@ -1,7 +1,5 @@
 // Loads, clears and exports through the panels and dialogs, on real files.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <fstream>
 #include <iterator>
@@ -10,11 +8,10 @@
 #include "app_harness.h"
 #include "platform/kit/graphics3d.h"
 #include "platform/texture.h"
+#include "tests/support/convert_run.h"
 #include "tests/support/hostile_outputs.h"
 #include "tests/support/shift_jis_names.h"
 #include "tests/support/small_mount.h"
-
-extern char** environ;
 
 namespace vantrel {
 namespace {
@@ -22,6 +19,7 @@ namespace {
 using testing::AppHarness;
 using testing::fixture;
 using testing::TempFolder;
+using test::runConvert;
 
 String dollPath() { return String::FromUTF8(std::string(VANTREL_FIXTURES_DIR) + "/pmd/doll/doll.mqo"); }
 
@@ -36,20 +34,6 @@ String ngonsPath() { return String::FromUTF8(std::string(VANTREL_FIXTURES_DIR) +
 std::string readBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// vantrel-convert run as a program, with an argument vector
-int runConvert(const Array<std::string>& args) {
-  Array<std::string> argv = {VANTREL_CONVERT_EXE};
-  argv.insert(argv.end(), args.begin(), args.end());
-  Array<char*> raw;
-  for (std::string& a : argv) raw.push_back(a.data());
-  raw.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, raw[0], nullptr, nullptr, raw.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 struct Actions : ::testing::Test {
@@ -240,8 +224,8 @@ TEST_F(Actions, ChangingAnInputOptionReloadsTheShownModel) {
     Array<std::string> args = c.convertArgs;
     args.push_back(c.model.toUTF8());
     args.push_back((folder.path / "changed.pmd").string());
-    ASSERT_EQ(runConvert(args), 0);
-    ASSERT_EQ(runConvert({c.model.toUTF8(), (folder.path / "default.pmd").string()}), 0);
+    ASSERT_EQ(runConvert(args).status, 0);
+    ASSERT_EQ(runConvert({c.model.toUTF8(), (folder.path / "default.pmd").string()}).status, 0);
     const std::string exported = readBytes(folder.path / "app.pmd");
     EXPECT_TRUE(exported == readBytes(folder.path / "changed.pmd"));
     EXPECT_TRUE(exported != readBytes(folder.path / "default.pmd"));
@@ -306,7 +290,7 @@ TEST_F(Actions, AFailedReloadKeepsTheShownModelAndPutsTheOptionBack) {
   copyDoll(model);
   app.backend.answerSaveDialog(folder.file("app.pmd"));
   ASSERT_TRUE(scene().exportPmd());
-  ASSERT_EQ(runConvert({model.string(), (folder.path / "default.pmd").string()}), 0);
+  ASSERT_EQ(runConvert({model.string(), (folder.path / "default.pmd").string()}).status, 0);
   EXPECT_TRUE(readBytes(folder.path / "app.pmd") == readBytes(folder.path / "default.pmd"));
 }
 
@@ -580,7 +564,7 @@ TEST_F(Actions, ExportWritesWhatVantrelConvertWrites) {
     Array<std::string> args = c.convertArgs;
     args.push_back(dollPath().toUTF8());
     args.push_back((folder.path / "tool.pmd").string());
-    ASSERT_EQ(runConvert(args), 0);
+    ASSERT_EQ(runConvert(args).status, 0);
     const std::string written = readBytes(folder.path / "app.pmd");
     EXPECT_FALSE(written.empty());
     EXPECT_EQ(written, readBytes(folder.path / "tool.pmd"));
@@ -684,7 +668,7 @@ TEST_F(Actions, AFileDroppedWithTheExportPushIsLoadedFirst) {
   app.backend.answerSaveDialog(folder.file("out.pmd"));
   app.backend.pushButton(app.panel(kMainPanel), u"bt_make");
   app.frame();
-  ASSERT_EQ(runConvert({testing::fixture("no_lights.mqo").toUTF8(), (folder.path / "tool.pmd").string()}), 0);
+  ASSERT_EQ(runConvert({testing::fixture("no_lights.mqo").toUTF8(), (folder.path / "tool.pmd").string()}).status, 0);
   EXPECT_EQ(readBytes(folder.path / "out.pmd"), readBytes(folder.path / "tool.pmd"));
 }
 
@@ -738,7 +722,7 @@ TEST_F(Actions, ADroppedNameThatIsNotUTF8LoadsAndExportsUnderItsOwnBytes) {
   ASSERT_TRUE(scene().exportPmd());
   const std::string written = readBytes(folder.path / output);
   EXPECT_EQ(written.substr(7, 7), model + '\0') << "the model name モデル";
-  ASSERT_EQ(runConvert({(folder.path / (model + ".mqo")).string(), (folder.path / "tool.pmd").string()}), 0);
+  ASSERT_EQ(runConvert({(folder.path / (model + ".mqo")).string(), (folder.path / "tool.pmd").string()}).status, 0);
   EXPECT_EQ(written, readBytes(folder.path / "tool.pmd"));
 }
 

@@ -1,9 +1,6 @@
 // vantrel-convert run as a program: exit codes, its one line on stderr, no file left behind.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,57 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/convert_run.h"
 #include "tests/support/hostile_outputs.h"
 #include "tests/support/shift_jis_names.h"
 #include "tests/support/small_mount.h"
 #include "tests/support/temp_dir.h"
 
-extern char** environ;
-
 namespace vantrel {
 namespace {
 
+using test::ConvertRun;
+using test::runConvert;
 using test::TempDir;
-
-struct CommandRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// env: added to the environment of the run; cwd: the working folder it runs in, when given.
-CommandRun runConvert(const TempDir& dir, std::vector<std::string> args, const std::vector<std::string>& env = {},
-                      const std::string& cwd = {}) {
-  args.insert(args.begin(), VANTREL_CONVERT_BIN);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string out = dir.file(".stdout").string();
-  const std::string err = dir.file(".stderr").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<char*> envp;
-  std::vector<std::string> added = env;
-  for (std::string& e : added) envp.push_back(e.data());
-  for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
-  envp.push_back(nullptr);
-  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  pid_t pid = 0;
-  CommandRun run;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  run.out = test::readBytes(out);
-  run.err = test::readBytes(err);
-  std::filesystem::remove(out);
-  std::filesystem::remove(err);
-  return run;
-}
 
 const std::string kDoll = VANTREL_FIXTURES_DIR "/pmd/doll/doll.mqo";
 
@@ -79,7 +37,7 @@ size_t lineCount(const std::string& text) {
 TEST(VantrelConvert, ConvertsIntoAFolderWithSpacesAndJapaneseNames) {
   TempDir dir{test::kSpacedJapanesePrefix};
   const std::string out = dir.file("出力 フォルダ/人形.pmd").string();
-  const CommandRun run = runConvert(dir, {kDoll, out});
+  const ConvertRun run = runConvert({kDoll, out});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(test::readBytes(out).substr(0, 3), "Pmd");
@@ -87,8 +45,8 @@ TEST(VantrelConvert, ConvertsIntoAFolderWithSpacesAndJapaneseNames) {
 
 TEST(VantrelConvert, OptionsChangeTheResult) {
   TempDir dir{test::kSpacedJapanesePrefix};
-  const CommandRun plain = runConvert(dir, {kDoll, dir.file("a.pmd").string()});
-  const CommandRun options = runConvert(dir, {"--scale", "1", "--cut", "0", "--double-sided", "--settings",
+  const ConvertRun plain = runConvert({kDoll, dir.file("a.pmd").string()});
+  const ConvertRun options = runConvert({"--scale", "1", "--cut", "0", "--double-sided", "--settings",
                                               "--comment", kDoll, dir.file("b.pmd").string()});
   ASSERT_EQ(plain.status, 0) << plain.err;
   ASSERT_EQ(options.status, 0) << options.err;
@@ -165,7 +123,7 @@ TEST(VantrelConvert, FailuresSayWhatFailedAndLeaveNoFile) {
     std::vector<std::string> args;
     for (const std::string& a : c.args) args.push_back(inFolder(a, dir));
     const size_t before = dir.entryCount();
-    const CommandRun run = runConvert(dir, args);
+    const ConvertRun run = runConvert(args);
     EXPECT_EQ(run.status, c.status) << c.what;
     EXPECT_NE(run.err.find(inFolder(c.message, dir)), std::string::npos) << c.what << ": " << run.err;
     EXPECT_EQ(run.err.rfind("vantrel-convert: ", 0), 0u) << c.what;
@@ -179,8 +137,8 @@ TEST(VantrelConvert, MissingSideFilesAreWarnings) {
   TempDir dir{test::kSpacedJapanesePrefix};
   copyDoll(dir.file("人形.mqo"));
   const std::string base = dir.path().string() + "/人形";
-  const CommandRun run =
-      runConvert(dir, {"--settings", "--comment", dir.file("人形.mqo").string(), dir.file("out.pmd").string()});
+  const ConvertRun run =
+      runConvert({"--settings", "--comment", dir.file("人形.mqo").string(), dir.file("out.pmd").string()});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "vantrel-convert: warning: settings file " + base + ".xml not found; written without it\n" +
                          "vantrel-convert: warning: comment file " + base +
@@ -278,7 +236,7 @@ TEST(VantrelConvert, WarnsAboutWhatTheConversionLeavesOut) {
   for (const WarningCase& c : cases) {
     TempDir dir{test::kSpacedJapanesePrefix};
     dir.write(c.name + ".mqo", c.model);
-    const CommandRun run = runConvert(dir, {dir.file(c.name + ".mqo").string(), dir.file("m.pmd").string()});
+    const ConvertRun run = runConvert({dir.file(c.name + ".mqo").string(), dir.file("m.pmd").string()});
     EXPECT_EQ(run.status, 0) << c.what << ": " << run.err;
     std::string expected;
     for (const std::string& w : c.warnings) expected += "vantrel-convert: warning: " + w + "\n";
@@ -321,7 +279,7 @@ TEST(VantrelConvert, SettingsNoReaderCanUseAreRefused) {
     copyDoll(dir.file("m.mqo"));
     dir.write("m.xml", c.xml);
     const size_t before = dir.entryCount();
-    const CommandRun run = runConvert(dir, {"--settings", dir.file("m.mqo").string(), dir.file("m.pmd").string()});
+    const ConvertRun run = runConvert({"--settings", dir.file("m.mqo").string(), dir.file("m.pmd").string()});
     EXPECT_EQ(run.status, 1) << c.what;
     EXPECT_EQ(run.err.rfind("vantrel-convert: ", 0), 0u) << c.what;
     EXPECT_NE(run.err.find(c.lines[0]), std::string::npos) << c.what << ": " << run.err;
@@ -373,7 +331,7 @@ TEST(VantrelConvert, WarnsAboutWhatTheSettingsMakeUnusable) {
       dir.write("m_en.txt", "English");
       args.insert(args.begin(), "--comment");
     }
-    const CommandRun run = runConvert(dir, args);
+    const ConvertRun run = runConvert(args);
     EXPECT_EQ(run.status, 0) << c.what << ": " << run.err;
     std::string expected;
     for (const std::string& w : c.lines) expected += "vantrel-convert: warning: " + w + "\n";
@@ -419,7 +377,7 @@ TEST(VantrelConvert, WithoutCodePage932WhatNeedsItFails) {
     args.push_back(dir.file("m.mqo").string());
     args.push_back(dir.file("m.pmd").string());
     const size_t before = dir.entryCount();
-    const CommandRun run = runConvert(dir, args, noCp932);
+    const ConvertRun run = runConvert(args, {.env = noCp932});
     if (c.message.empty()) {
       EXPECT_EQ(run.status, 0) << c.what << ": " << run.err;
       EXPECT_EQ(run.err, "") << c.what;
@@ -444,7 +402,7 @@ TEST(VantrelConvert, TexturesNotFoundAreOneWarning) {
   dir.write("here.bmp", "");
   dir.write("Texture/sub/in_texture.bmp", "");
   std::filesystem::create_directory(dir.file("folder.bmp"));
-  const CommandRun run = runConvert(dir, {dir.file("m.mqo").string(), dir.file("m.pmd").string()});
+  const ConvertRun run = runConvert({dir.file("m.mqo").string(), dir.file("m.pmd").string()});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("vantrel-convert: warning: texture files not found: 2 (first: \"gone.bmp\")\n"),
             std::string::npos)
@@ -454,7 +412,7 @@ TEST(VantrelConvert, TexturesNotFoundAreOneWarning) {
   dir.write("gone.bmp", "");
   std::filesystem::remove(dir.file("folder.bmp"));
   dir.write("folder.bmp", "");
-  const CommandRun complete = runConvert(dir, {dir.file("m.mqo").string(), dir.file("m.pmd").string()});
+  const ConvertRun complete = runConvert({dir.file("m.mqo").string(), dir.file("m.pmd").string()});
   EXPECT_EQ(complete.err.find("not found"), std::string::npos) << complete.err;
   EXPECT_EQ(test::readBytes(dir.file("m.pmd")), written);
 }
@@ -463,7 +421,7 @@ TEST(VantrelConvert, FailedExportKeepsAnExistingOutput) {
   TempDir dir{test::kSpacedJapanesePrefix};
   dir.write("out.pmd", "the previous export");
   dir.write("broken.mqo", "not a model");
-  const CommandRun run = runConvert(dir, {dir.file("broken.mqo").string(), dir.file("out.pmd").string()});
+  const ConvertRun run = runConvert({dir.file("broken.mqo").string(), dir.file("out.pmd").string()});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(test::readBytes(dir.file("out.pmd")), "the previous export");
 }
@@ -503,7 +461,7 @@ TEST(VantrelConvert, AnOutputThatIsAFileReadForItIsRefused) {
     std::vector<std::string> args;
     for (const std::string& a : c.args) args.push_back(a[0] == '-' ? a : dir.file(a).string());
     const auto before = folderContents(dir);
-    const CommandRun run = runConvert(dir, args);
+    const ConvertRun run = runConvert(args);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(lineCount(run.err), 1u) << run.err;
@@ -519,7 +477,7 @@ TEST(VantrelConvert, NamesThatAreNotUTF8KeepTheirBytes) {
   std::filesystem::copy_file(fixtures / "doll.xml", dir.path() / (model + ".xml"));
   const std::string output = "out_\x83\x7E.pmd";  // not UTF-8 either
 
-  const CommandRun plain = runConvert(dir, {(dir.path() / (model + ".mqo")).string(), (dir.path() / output).string()});
+  const ConvertRun plain = runConvert({(dir.path() / (model + ".mqo")).string(), (dir.path() / output).string()});
   EXPECT_EQ(plain.status, 0) << plain.err;
   EXPECT_EQ(plain.err, "");
   ASSERT_TRUE(std::filesystem::is_regular_file(dir.path() / output)) << "the very bytes name the output";
@@ -531,8 +489,8 @@ TEST(VantrelConvert, NamesThatAreNotUTF8KeepTheirBytes) {
 
   // the settings file beside it is found by its own bytes
   const std::string sub = model.substr(0, 2) + "/" + output;  // モ
-  const CommandRun settings =
-      runConvert(dir, {"--settings", (dir.path() / (model + ".mqo")).string(), (dir.path() / sub).string()});
+  const ConvertRun settings =
+      runConvert({"--settings", (dir.path() / (model + ".mqo")).string(), (dir.path() / sub).string()});
   EXPECT_EQ(settings.status, 0) << settings.err;
   EXPECT_EQ(test::readBytes(dir.path() / sub).substr(7, 10), std::string("\x83\x65\x83\x58\x83\x67\x90\x6C\x8C\x60"))
       << "テスト人形 from the settings file";
@@ -548,7 +506,7 @@ TEST(VantrelConvert, AnOutputThatTheSystemResolvesToAFileReadForItIsRefused) {
   for (const test::HostileOutput& c : test::hostileOutputs(dir.path())) {
     SCOPED_TRACE(c.what);
     const auto before = test::treeContents(dir.path());
-    const CommandRun run = runConvert(dir, {"--settings", "--comment", c.input, c.output}, {}, w);
+    const ConvertRun run = runConvert({"--settings", "--comment", c.input, c.output}, {.cwd = w});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "vantrel-convert: cannot write " + c.output +
                            (c.isModel ? ": it is the input model\n" : ": it is a side file read for the model\n"));
@@ -574,7 +532,7 @@ TEST(VantrelConvert, SideFilesAreThoseBesideTheFileRead) {
   } cases[] = {{"lnk/../m.mqo", "in x"}, {"./sub/../m.mqo", "in w"}, {"./lnk/./../m.mqo", "in x"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
-    const CommandRun run = runConvert(dir, {"--settings", c.input, "out.pmd"}, {}, dir.file("w").string());
+    const ConvertRun run = runConvert({"--settings", c.input, "out.pmd"}, {.cwd = dir.file("w").string()});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(test::readBytes(dir.file("w/out.pmd")).substr(7, 5), std::string(c.name) + '\0');
@@ -595,7 +553,7 @@ TEST(VantrelConvert, NamesWithABackslashByteAreKeptWhole) {
     const std::string model = (dir.path() / bytes / (bytes + ".mqo")).string();
     const std::filesystem::path output = dir.path() / bytes / bytes / (bytes + ".pmd");
 
-    const CommandRun plain = runConvert(dir, {model, output.string()});
+    const ConvertRun plain = runConvert({model, output.string()});
     EXPECT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(plain.err, "");
     ASSERT_TRUE(std::filesystem::is_regular_file(output)) << "created under exactly the bytes given";
@@ -605,7 +563,7 @@ TEST(VantrelConvert, NamesWithABackslashByteAreKeptWhole) {
     EXPECT_EQ(pmd.substr(7, bytes.size() + 1), bytes + '\0') << "the model name is the code page 932 reading";
     EXPECT_EQ(pmd.substr(27, bytes.size() + 5), bytes + ".mqo ") << "and so is the comment";
 
-    const CommandRun settings = runConvert(dir, {"--settings", model, output.string()});
+    const ConvertRun settings = runConvert({"--settings", model, output.string()});
     EXPECT_EQ(settings.status, 0) << settings.err;
     EXPECT_EQ(settings.err.find("not found"), std::string::npos) << "the settings file beside it is found: " << settings.err;
     EXPECT_EQ(test::readBytes(output).substr(7, 10), std::string("\x83\x65\x83\x58\x83\x67\x90\x6C\x8C\x60"));
@@ -618,7 +576,7 @@ TEST(VantrelConvert, AReplacedOutputKeepsItsMode) {
     TempDir dir{test::kSpacedJapanesePrefix};
     const std::string out = dir.write("out.pmd", "old");
     ASSERT_EQ(::chmod(out.c_str(), mode), 0);
-    const CommandRun run = runConvert(dir, {kDoll, out});
+    const ConvertRun run = runConvert({kDoll, out});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(test::readBytes(out).substr(0, 3), "Pmd");
     struct stat st {};
@@ -646,7 +604,7 @@ TEST(VantrelConvert, AFullDiskOrAReadOnlyFolderGivesTheSystemsReason) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.output);
     const std::string out = dir.file(c.output).string();
-    const CommandRun run = runConvert(dir, {kDoll, out});
+    const ConvertRun run = runConvert({kDoll, out});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "vantrel-convert: cannot write " + out + c.reason + "\n");
   }
@@ -656,7 +614,7 @@ TEST(VantrelConvert, AFullDiskOrAReadOnlyFolderGivesTheSystemsReason) {
 
 TEST(VantrelConvert, HelpListsTheOptions) {
   TempDir dir{test::kSpacedJapanesePrefix};
-  const CommandRun run = runConvert(dir, {"--help"});
+  const ConvertRun run = runConvert({"--help"});
   EXPECT_EQ(run.status, 0);
   for (const char* option :
        {"--scale 1|0.125|0.1", "--cut 0|1|2", "--double-sided", "--settings", "--comment"})

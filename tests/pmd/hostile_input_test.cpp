@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/limited_run.h"
+#include "tests/support/convert_run.h"
 #include "tests/support/temp_dir.h"
 
 namespace vantrel {
 namespace {
 
-using test::convertWith;
+using test::ConvertRun;
 using test::kAddressSanitizer;
-using test::Outcome;
+using test::runConvert;
 using test::TempDir;
 
 const std::string kTriangle =
@@ -42,9 +42,9 @@ TEST(HostileInput, InputThatIsNotARegularFileIsRefusedAtOnce) {
   ASSERT_EQ(::mkfifo(dir.file("fifo.mqo").c_str(), 0600), 0);
   std::filesystem::create_directory(dir.file("folder.mqo"));
   for (const std::string& input : {std::string("/dev/zero"), dir.file("fifo.mqo").string(), dir.file("folder.mqo").string()}) {
-    const Outcome run = convertWith({input, dir.file("out.pmd").string()});
-    EXPECT_EQ(run.exitCode, 1) << input;
-    EXPECT_EQ(run.stderrText, "vantrel-convert: cannot open " + input + ": not a regular file\n");
+    const ConvertRun run = runConvert({input, dir.file("out.pmd").string()});
+    EXPECT_EQ(run.status, 1) << input;
+    EXPECT_EQ(run.err, "vantrel-convert: cannot open " + input + ": not a regular file\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.pmd"))) << input;
   }
 }
@@ -62,8 +62,8 @@ TEST(HostileInput, TextureImagesAreNeverOpened) {
   dir.write("zero.mqo", withTexture("..\\..\\..\\..\\..\\..\\..\\..\\dev\\zero"));
   dir.write("fifo.mqo", withTexture("fifo.bmp"));
   for (const char* model : {"real", "zero", "fifo"}) {
-    const Outcome run = convertWith({dir.file(std::string(model) + ".mqo").string(), dir.file(std::string(model) + ".pmd").string()});
-    EXPECT_EQ(run.exitCode, 0) << model << ": " << run.stderrText;
+    const ConvertRun run = runConvert({dir.file(std::string(model) + ".mqo").string(), dir.file(std::string(model) + ".pmd").string()});
+    EXPECT_EQ(run.status, 0) << model << ": " << run.err;
   }
   char events[4096];
   EXPECT_LT(::read(watch, events, sizeof events), 0) << "the image was opened";
@@ -72,7 +72,7 @@ TEST(HostileInput, TextureImagesAreNeverOpened) {
   // the same bytes as with no image anywhere: the output holds only the name
   TempDir bare;
   bare.write("real.mqo", withTexture("tex.bmp"));
-  ASSERT_EQ(convertWith({bare.file("real.mqo").string(), bare.file("real.pmd").string()}).exitCode, 0);
+  ASSERT_EQ(runConvert({bare.file("real.mqo").string(), bare.file("real.pmd").string()}).status, 0);
   const std::string expected = test::readBytes(bare.file("real.pmd"));
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(test::readBytes(dir.file("real.pmd")), expected);
@@ -96,9 +96,9 @@ TEST(HostileInput, NumbersThatAreNotFiniteAreRefusedBeforeTheDisk) {
     text.replace(text.find(c.from), std::string(c.from).size(), c.to);
     dir.write("model.mqo", text);
     dir.write("TEXTURE", "");
-    const Outcome run = convertWith({"--scale", "1", "--cut", "0", dir.file("model.mqo").string(), dir.file("out.pmd").string()});
-    EXPECT_EQ(run.exitCode, 1) << c.what;
-    EXPECT_EQ(run.stderrText, c.line) << c.what;
+    const ConvertRun run = runConvert({"--scale", "1", "--cut", "0", dir.file("model.mqo").string(), dir.file("out.pmd").string()});
+    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_EQ(run.err, c.line) << c.what;
     EXPECT_EQ(dir.entryCount(), 2u) << c.what << ": no output, no temporary file";
   }
 }
@@ -113,9 +113,9 @@ TEST(HostileInput, RunningOutOfMemoryEndsInOneLine) {
   dir.write("blank.mqo", text);
   text.clear();
   text.shrink_to_fit();
-  const Outcome run = convertWith({dir.file("blank.mqo").string(), dir.file("out.pmd").string()}, rlim_t{256} << 20);
-  EXPECT_EQ(run.exitCode, 1) << run.stderrText;
-  EXPECT_EQ(run.stderrText, "vantrel-convert: not enough memory to load " + dir.file("blank.mqo").string() + "\n");
+  const ConvertRun run = runConvert({dir.file("blank.mqo").string(), dir.file("out.pmd").string()}, {.addressSpaceBytes = rlim_t{256} << 20});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.err, "vantrel-convert: not enough memory to load " + dir.file("blank.mqo").string() + "\n");
   EXPECT_FALSE(std::filesystem::exists(dir.file("out.pmd")));
 }
 
@@ -133,13 +133,13 @@ TEST(HostileInput, NoLimitOfMemoryMakesTheCommandAbort) {
   const std::string input = dir.file("flat.mqo").string();
   int failed = 0;
   for (rlim_t mb = 16; mb <= 160; mb += 2) {
-    const Outcome run = convertWith({"--double-sided", input, dir.file("out.pmd").string()}, mb << 20);
-    ASSERT_NE(run.exitCode, -1) << "killed by a signal at " << mb << " MB: " << run.stderrText;
-    if (run.exitCode == 0) continue;
+    const ConvertRun run = runConvert({"--double-sided", input, dir.file("out.pmd").string()}, {.addressSpaceBytes = mb << 20});
+    ASSERT_NE(run.status, -1) << "killed by a signal at " << mb << " MB: " << run.err;
+    if (run.status == 0) continue;
     ++failed;
-    EXPECT_EQ(run.exitCode, 1) << mb << " MB: " << run.stderrText;
-    EXPECT_NE(run.stderrText.find("not enough memory"), std::string::npos) << mb << " MB: " << run.stderrText;
-    EXPECT_EQ(std::count(run.stderrText.begin(), run.stderrText.end(), '\n'), 1) << mb << " MB: " << run.stderrText;
+    EXPECT_EQ(run.status, 1) << mb << " MB: " << run.err;
+    EXPECT_NE(run.err.find("not enough memory"), std::string::npos) << mb << " MB: " << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << mb << " MB: " << run.err;
   }
   EXPECT_GT(failed, 0) << "no limit was low enough to run out";
 }
@@ -163,14 +163,14 @@ TEST(HostileInput, ClaimsAndManyObjectsTakeMemoryForWhatTheFileHolds) {
   for (int i = 0; i < 140000; ++i) many += "Object \"o\" { }\n";
   dir.write("many.mqo", many + "Eof\n");
   constexpr rlim_t kLimit = rlim_t{192} << 20;
-  const Outcome honest = convertWith({dir.file("honest/m.mqo").string(), dir.file("honest/m.pmd").string()}, kLimit);
-  ASSERT_EQ(honest.exitCode, 0) << honest.stderrText;
-  const Outcome claimed = convertWith({dir.file("claimed/m.mqo").string(), dir.file("claimed/m.pmd").string()}, kLimit);
-  EXPECT_EQ(claimed.exitCode, 0) << claimed.stderrText;
+  const ConvertRun honest = runConvert({dir.file("honest/m.mqo").string(), dir.file("honest/m.pmd").string()}, {.addressSpaceBytes = kLimit});
+  ASSERT_EQ(honest.status, 0) << honest.err;
+  const ConvertRun claimed = runConvert({dir.file("claimed/m.mqo").string(), dir.file("claimed/m.pmd").string()}, {.addressSpaceBytes = kLimit});
+  EXPECT_EQ(claimed.status, 0) << claimed.err;
   EXPECT_TRUE(test::readBytes(dir.file("claimed/m.pmd")) == test::readBytes(dir.file("honest/m.pmd")));
-  const Outcome refused = convertWith({dir.file("many.mqo").string(), dir.file("many.pmd").string()}, kLimit);
-  EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_EQ(refused.stderrText, "vantrel-convert: beyond a PMD limit: " + dir.file("many.mqo").string() +
+  const ConvertRun refused = runConvert({dir.file("many.mqo").string(), dir.file("many.pmd").string()}, {.addressSpaceBytes = kLimit});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "vantrel-convert: beyond a PMD limit: " + dir.file("many.mqo").string() +
                                     " holds more than 65535 objects (one bone each)\n");
 }
 
@@ -184,10 +184,10 @@ TEST(HostileInput, RunningOutOfMemoryInTheSettingsFileIsNotABrokenFile) {
   dir.write("m.xml", xml + "</bones></model>");
   xml.clear();
   xml.shrink_to_fit();
-  const Outcome run = convertWith({"--settings", dir.file("m.mqo").string(), dir.file("m.pmd").string()}, rlim_t{250} << 20);
-  EXPECT_EQ(run.exitCode, 1) << run.stderrText;
-  EXPECT_NE(run.stderrText.find("not enough memory"), std::string::npos) << run.stderrText;
-  EXPECT_EQ(run.stderrText.find("well-formed"), std::string::npos) << run.stderrText;
+  const ConvertRun run = runConvert({"--settings", dir.file("m.mqo").string(), dir.file("m.pmd").string()}, {.addressSpaceBytes = rlim_t{250} << 20});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("not enough memory"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("well-formed"), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -57,15 +57,14 @@ TEST(InterruptedConvert, TheOutputFolderHoldsTheOldFileOrTheNewOneAndNothingElse
       dir.write("out/モデル.pmd", old);
       ChildProcess convert({VANTREL_CONVERT_BIN, "--cut", "0", model, target});
       ASSERT_TRUE(convert.started());
-      int status = 0;
-      while (::waitpid(convert.pid(), &status, WNOHANG) == 0) {
+      while (!convert.tryWait()) {
         if (convert.hasFileOpenIn(outFolder)) {
           convert.signal(signal);
           landedMidWrite = true;
           break;
         }
       }
-      status = convert.wait();
+      const int status = convert.wait();
       const std::string now = readBytes(target);
       EXPECT_TRUE(now == old || now == fresh) << "a file of " << now.size() << " bytes";
       if (landedMidWrite) {

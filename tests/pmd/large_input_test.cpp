@@ -7,14 +7,14 @@
 #include <fstream>
 #include <string>
 
-#include "tests/support/limited_run.h"
+#include "tests/support/convert_run.h"
 #include "tests/support/temp_dir.h"
 
 namespace vantrel {
 namespace {
 
-using test::convertWith;
-using test::Outcome;
+using test::ConvertRun;
+using test::runConvert;
 using test::TempDir;
 
 // A file of lines made of one repeated piece, written in blocks.
@@ -37,9 +37,9 @@ TEST(LargeInput, ALineBeyond256MBEndsTheReading) {
   TempDir dir;
   const std::string input = dir.file("line.mqo").string();
   writeRepeated(input, "Metasequoia Document\nFormat Text Ver 1.0\n", std::string(1024, 'a'), 300u << 10, "\nEof\n");
-  const Outcome run = convertWith({input, dir.file("out.pmd").string()});
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.stderrText, "vantrel-convert: cannot read " + input + ": a line is longer than 256 MB\n");
+  const ConvertRun run = runConvert({input, dir.file("out.pmd").string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "vantrel-convert: cannot read " + input + ": a line is longer than 256 MB\n");
 }
 
 TEST(LargeInput, TenMillionObjectsAreRefusedAsSoonAsTheyPassWhatAPmdHolds) {
@@ -47,9 +47,9 @@ TEST(LargeInput, TenMillionObjectsAreRefusedAsSoonAsTheyPassWhatAPmdHolds) {
   TempDir dir;
   const std::string input = dir.file("many.mqo").string();
   writeRepeated(input, "Metasequoia Document\nFormat Text Ver 1.0\n", "Object \"o\" { }\n", 10000000, "Eof\n");
-  const Outcome run = convertWith({input, dir.file("out.pmd").string()}, rlim_t{512} << 20);
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.stderrText,
+  const ConvertRun run = runConvert({input, dir.file("out.pmd").string()}, {.addressSpaceBytes = rlim_t{512} << 20});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
             "vantrel-convert: beyond a PMD limit: " + input + " holds more than 65535 objects (one bone each)\n");
 }
 
@@ -63,10 +63,10 @@ TEST(LargeInput, TwentyThousandObjectsClaimingTheMostReadAsTheirLines) {
   const std::string head = "Metasequoia Document\nFormat Text Ver 1.0\nMaterial 1 {\n\t\"m\"\n}\n";
   writeRepeated(dir.file("honest/m.mqo").string(), head, object("1"), 20000, "Eof\n");
   writeRepeated(dir.file("claimed/m.mqo").string(), head, object("2147483647"), 20000, "Eof\n");
-  ASSERT_EQ(convertWith({dir.file("honest/m.mqo").string(), dir.file("honest/m.pmd").string()}).exitCode, 0);
-  const Outcome run =
-      convertWith({dir.file("claimed/m.mqo").string(), dir.file("claimed/m.pmd").string()}, rlim_t{512} << 20);
-  EXPECT_EQ(run.exitCode, 0) << run.stderrText;
+  ASSERT_EQ(runConvert({dir.file("honest/m.mqo").string(), dir.file("honest/m.pmd").string()}).status, 0);
+  const ConvertRun run =
+      runConvert({dir.file("claimed/m.mqo").string(), dir.file("claimed/m.pmd").string()}, {.addressSpaceBytes = rlim_t{512} << 20});
+  EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(test::readBytes(dir.file("claimed/m.pmd")) == test::readBytes(dir.file("honest/m.pmd")));
 }
 

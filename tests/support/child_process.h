@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,6 +99,15 @@ class ChildProcess {
     if (waited_) return status_;
     while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
     }
+    waited_ = true;
+    return status_;
+  }
+
+  // The wait status once the program has ended; empty while it still runs.
+  std::optional<int> tryWait() {
+    if (waited_) return status_;
+    const pid_t ended = ::waitpid(pid_, &status_, WNOHANG);
+    if (ended == 0 || (ended < 0 && errno == EINTR)) return std::nullopt;
     waited_ = true;
     return status_;
   }
