@@ -9,6 +9,7 @@
 #include "platform/kit/graphics3d.h"
 #include "platform/texture.h"
 #include "tests/support/convert_run.h"
+#include "tests/support/doll.h"
 #include "tests/support/hostile_outputs.h"
 #include "tests/support/shift_jis_names.h"
 #include "tests/support/small_mount.h"
@@ -19,16 +20,10 @@ namespace {
 using testing::AppHarness;
 using testing::fixture;
 using testing::TempFolder;
+using test::copyDoll;
 using test::runConvert;
 
-String dollPath() { return String::FromUTF8(std::string(VANTREL_FIXTURES_DIR) + "/pmd/doll/doll.mqo"); }
-
-// The doll under another name in another folder, with the texture it names beside it.
-void copyDoll(const std::filesystem::path& to) {
-  std::filesystem::copy_file(dollPath().toUTF8(), to);
-  const std::filesystem::path texture = std::filesystem::path(dollPath().toUTF8()).parent_path() / "服の柄.bmp";
-  if (!std::filesystem::exists(to.parent_path() / "服の柄.bmp")) std::filesystem::copy_file(texture, to.parent_path() / "服の柄.bmp");
-}
+String dollPath() { return String::FromUTF8(test::kDollModel); }
 String ngonsPath() { return String::FromUTF8(std::string(VANTREL_FIXTURES_DIR) + "/mqo/autocsg_ngons.mqo"); }
 
 std::string readBytes(const std::filesystem::path& path) {
@@ -310,9 +305,7 @@ TEST_F(Actions, AModelBeyondAPmdLimitIsRefusedBeforeTheSaveDialogWithItsReason) 
   scene().loadModel(folder.file("big.mqo"));
   app.frames(400);
   ASSERT_TRUE(makeEnabled());
-  app.backend.answerSaveDialog(folder.file("big.pmd"));
-  app.backend.pushButton(app.panel(kMainPanel), u"bt_make");
-  app.frame();
+  app.pushMake(folder.file("big.pmd"));
   EXPECT_TRUE(app.backend.dialogCalls().empty());
   EXPECT_FALSE(std::filesystem::exists(folder.path / "big.pmd"));
   EXPECT_EQ(app.popups(), (Array<String>{u"失敗しました", u"頂点数がPMDの上限65536を超えています (65538)"}));
@@ -418,11 +411,7 @@ TEST_F(Actions, SettingsNoReaderCanUseAreRefusedBeforeTheSaveDialog) {
     scene().loadModel(folder.file("人形.mqo"));
     app.frames(400);
     const size_t dialogs = app.backend.dialogCalls().size();
-    app.backend.answerSaveDialog(folder.file("out.pmd"));
-    ::testing::internal::CaptureStderr();
-    app.backend.pushButton(app.panel(kMainPanel), u"bt_make");
-    app.frame();
-    ::testing::internal::GetCapturedStderr();
+    app.pushMake(folder.file("out.pmd"));
     EXPECT_EQ(app.backend.dialogCalls().size(), dialogs) << "no save dialog";
     EXPECT_FALSE(std::filesystem::exists(folder.path / "out.pmd"));
     const Array<String> shown = app.popups();
@@ -552,9 +541,7 @@ TEST_F(Actions, ExportWritesWhatVantrelConvertWrites) {
     fresh.mainScene().loadModel(dollPath());
     fresh.frame();
 
-    fresh.backend.answerSaveDialog(folder.file("app.pmd"));
-    fresh.backend.pushButton(fresh.panel(kMainPanel), u"bt_make");
-    fresh.frame();
+    fresh.pushMake(folder.file("app.pmd"));
     const auto& call = fresh.backend.dialogCalls().back();
     EXPECT_EQ(call.kind, s3d::HeadlessBackend::DialogKind::Save);
     EXPECT_EQ(call.filters, (Array<s3d::FileFilter>{{u"pmdファイル(*.pmd)", u"*.pmd"}}));
@@ -610,19 +597,13 @@ TEST_F(Actions, SideFileProblems) {
   scene().loadModel(folder.file("人形.mqo"));
   app.frame();
 
-  app.backend.answerSaveDialog(folder.file("absent.pmd"));
-  app.backend.pushButton(app.panel(kMainPanel), u"bt_make");
-  app.frame();
+  app.pushMake(folder.file("absent.pmd"));
   EXPECT_EQ(app.popups(), (Array<String>{u"表示しました", u"出力しました"})) << "nothing said of the absent files";
   EXPECT_TRUE(std::filesystem::exists(folder.path / "absent.pmd"));
 
   std::ofstream(folder.path / "人形.xml") << "<model>\n<bones>\n</model>\n";
   const size_t dialogs = app.backend.dialogCalls().size();
-  app.backend.answerSaveDialog(folder.file("broken.pmd"));
-  ::testing::internal::CaptureStderr();
-  app.backend.pushButton(app.panel(kMainPanel), u"bt_make");
-  app.frame();
-  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string err = app.pushMake(folder.file("broken.pmd"));
   EXPECT_EQ(app.backend.dialogCalls().size(), dialogs) << "no save dialog";
   EXPECT_EQ(app.popups(), (Array<String>{u"表示しました", u"出力しました", u"失敗しました", u"設定ファイルを読めません (人形.xml)"}));
   EXPECT_FALSE(std::filesystem::exists(folder.path / "broken.pmd"));
@@ -665,9 +646,7 @@ TEST_F(Actions, AFileDroppedWithTheExportPushIsLoadedFirst) {
   scene().loadModel(dollPath());
   app.frame();
   app.backend.dropFiles({fixture("no_lights.mqo")});
-  app.backend.answerSaveDialog(folder.file("out.pmd"));
-  app.backend.pushButton(app.panel(kMainPanel), u"bt_make");
-  app.frame();
+  app.pushMake(folder.file("out.pmd"));
   ASSERT_EQ(runConvert({testing::fixture("no_lights.mqo").toUTF8(), (folder.path / "tool.pmd").string()}).status, 0);
   EXPECT_EQ(readBytes(folder.path / "out.pmd"), readBytes(folder.path / "tool.pmd"));
 }
@@ -694,9 +673,7 @@ TEST_F(Actions, TheSaveDialogCannotPickTheModelOrItsSideFiles) {
   } cases[] = {{"m.mqo", u"入力のモデルには書き出せません"},
                {"m.xml", u"モデルの設定ファイルやコメントファイルには書き出せません"}};
   for (const auto& c : cases) {
-    app.backend.answerSaveDialog(folder.file(c.picked));
-    app.backend.pushButton(app.panel(kMainPanel), u"bt_make");
-    app.frame();
+    app.pushMake(folder.file(c.picked));
     const Array<String> shown = app.popups();
     ASSERT_GE(shown.size(), 2u);
     EXPECT_EQ(shown[shown.size() - 2], u"失敗しました") << c.picked;
@@ -745,11 +722,7 @@ TEST_F(Actions, TheSaveDialogCannotReachTheModelOrItsSideFilesWhateverThePathSay
     scene().loadModel(String::FromUTF8((w / c.input).string()));
     ASSERT_EQ(data().models.size(), 1u);
     const auto before = test::treeContents(folder.path);
-    app.backend.answerSaveDialog(String::FromUTF8((w / c.output).string()));
-    ::testing::internal::CaptureStderr();
-    app.backend.pushButton(app.panel(kMainPanel), u"bt_make");
-    app.frame();
-    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string err = app.pushMake(String::FromUTF8((w / c.output).string()));
     const Array<String> shown = app.popups();
     ASSERT_GE(shown.size(), 2u);
     EXPECT_EQ(shown[shown.size() - 2], u"失敗しました");

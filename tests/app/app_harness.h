@@ -1,6 +1,8 @@
 // Runs the application's scenes on the headless backend, one main-loop frame at a time.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 
@@ -71,6 +73,16 @@ struct AppHarness {
   const s3d::HeadlessBackend::PresentedFrame& present() {
     s3d::System::Update();
     return backend.lastFrame();
+  }
+
+  // "bt_make" pushed with path as the save dialog's answer, and its frame run: what the export
+  // wrote to stderr.
+  std::string pushMake(const String& path) {
+    backend.answerSaveDialog(path);
+    ::testing::internal::CaptureStderr();
+    backend.pushButton(panel(kMainPanel), u"bt_make");
+    frame();
+    return ::testing::internal::GetCapturedStderr();
   }
 
   // The popups' lines of the last presented frame (drawn in white), in posting order.

@@ -7,6 +7,7 @@
 
 #include "app/message.h"
 #include "app_harness.h"
+#include "tests/support/doll.h"
 
 namespace vantrel {
 namespace {
@@ -21,7 +22,7 @@ struct WithoutCodePage932 : ::testing::Test {
 
 TEST_F(WithoutCodePage932, AModelInCodePage932FailsToLoad) {
   ::testing::internal::CaptureStderr();
-  app.mainScene().loadModel(String::FromUTF8(std::string(VANTREL_FIXTURES_DIR) + "/pmd/doll/doll.mqo"));
+  app.mainScene().loadModel(String::FromUTF8(test::kDollModel));
   app.frame();
   ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(app.data().models.empty());
@@ -36,11 +37,7 @@ TEST_F(WithoutCodePage932, AnExportThatNeedsItFailsBeforeTheSaveDialog) {
   app.mainScene().loadModel(folder.file("m.mqo"));
   app.frames(400);
   ASSERT_EQ(app.data().models.size(), 1u) << "an ASCII file needs no code page 932";
-  app.backend.answerSaveDialog(folder.file("m.pmd"));
-  ::testing::internal::CaptureStderr();
-  app.backend.pushButton(app.panel(kMainPanel), u"bt_make");
-  app.frame();
-  ::testing::internal::GetCapturedStderr();
+  app.pushMake(folder.file("m.pmd"));
   EXPECT_TRUE(app.backend.dialogCalls().empty()) << "the default comment \"m.mqo から変換\" needs it";
   EXPECT_FALSE(std::filesystem::exists(folder.path / "m.pmd"));
   EXPECT_EQ(app.popups(), (Array<String>{u"失敗しました", u"この環境ではコードページ932 (Shift_JIS) を変換できません"}));

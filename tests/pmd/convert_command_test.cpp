@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/convert_run.h"
+#include "tests/support/doll.h"
 #include "tests/support/hostile_outputs.h"
 #include "tests/support/shift_jis_names.h"
 #include "tests/support/small_mount.h"
@@ -18,17 +19,11 @@ namespace vantrel {
 namespace {
 
 using test::ConvertRun;
+using test::copyDoll;
 using test::runConvert;
 using test::TempDir;
 
-const std::string kDoll = VANTREL_FIXTURES_DIR "/pmd/doll/doll.mqo";
-
-// The doll under another name in another folder, with the texture it names beside it.
-void copyDoll(const std::filesystem::path& to) {
-  std::filesystem::copy_file(kDoll, to);
-  const std::filesystem::path texture = std::filesystem::path(kDoll).parent_path() / "服の柄.bmp";
-  if (!std::filesystem::exists(to.parent_path() / "服の柄.bmp")) std::filesystem::copy_file(texture, to.parent_path() / "服の柄.bmp");
-}
+const std::string kDoll = test::kDollModel;
 
 size_t lineCount(const std::string& text) {
   return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
