@@ -141,7 +141,8 @@ LoadResult guarded(const String& path, MqoDocument& document, ConvertedModel* mo
     releaseMemory(document);
     LoadResult result;
     result.status = LoadStatus::tooLarge;
-    result.reason = {u"cannot read " + path + u": a line is longer than 256 MB", u"256 MBより長い行があります"};
+    const String limit = decimal(s3d::TextReader::kMaxLineBytes >> 20) + u" MB";
+    result.reason = {u"cannot read " + path + u": a line is longer than " + limit, limit + u"より長い行があります"};
     return result;
   } catch (const std::bad_alloc&) {
     // what was read goes first, so that there is memory left to say so
