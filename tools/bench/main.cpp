@@ -1,6 +1,7 @@
 // vantrel-bench: reads a large generated model and prints one "name value" figure per line.
 //   vantrel-bench [--faces N]
 
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -35,8 +36,10 @@ double secondsSince(Clock::time_point start) { return std::chrono::duration<doub
 
 double mbPerSecond(std::size_t bytes, double seconds) { return static_cast<double>(bytes) / 1e6 / seconds; }
 
-// The child's whole job: read the document once and report the seconds on stdout.
-int readChild(const char* path) {
+// The child's whole job: read the document once and report the seconds on stdout; with
+// oneCore kept to one core first.
+int readChild(const char* path, bool oneCore) {
+  if (oneCore && !keepToOneCore()) return 1;
   auto doc = std::make_unique<MqoDocument>();
   doc->path = s3d::String::FromNative(path);
   const Clock::time_point start = Clock::now();
@@ -53,9 +56,46 @@ struct ChildRead {
 };
 
 // Reads in a fresh process, so that its peak resident size is the reading's own.
-ChildRead readInChild(const std::string& path) {
-  const ChildRun run = runSelf({kChildFlag, path});
+ChildRead readInChild(const std::string& path, bool oneCore = false) {
+  const ChildRun run = oneCore ? runSelf({kChildFlag, path, "--one-core"}) : runSelf({kChildFlag, path});
   return {run.ok, std::strtod(run.out.c_str(), nullptr), run.peakMb};
+}
+
+// The floor of any reader of the numbers: the file's bytes read at once and every number in
+// them parsed with std::from_chars on one thread, nothing else.
+double parseNumbersOnly(const std::string& path) {
+  const Clock::time_point start = Clock::now();
+  std::ifstream in(path, std::ios::binary);
+  std::error_code ec;
+  std::string bytes(static_cast<std::size_t>(std::filesystem::file_size(path, ec)), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  double sum = 0;
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p < end) {
+    const char c = *p;
+    if ((c >= '0' && c <= '9') || c == '-' || c == '.') {
+      double value = 0;
+      const auto parsed = std::from_chars(p, end, value);
+      if (parsed.ec == std::errc()) {
+        sum += value;
+        p = parsed.ptr;
+        continue;
+      }
+    }
+    ++p;
+  }
+  const double seconds = secondsSince(start);
+  sink = static_cast<std::size_t>(sum);
+  return seconds;
+}
+
+// The model of about 2 MB, as users mostly have, of the same shape as the large one.
+bool writeSmallModel(const std::string& path, const GeneratedModel& large, GeneratedModel& small) {
+  constexpr double kBytes = 2e6;
+  const double perFace = static_cast<double>(large.bytes) / static_cast<double>(large.faces);
+  return writeModel(path, static_cast<std::size_t>(kBytes / perFace) + 1, small);
 }
 
 // Reads and decodes every line, doing nothing with them; gathers a sample of face lines.
@@ -122,9 +162,11 @@ int run(std::size_t faces) {
     const double linesSeconds = readLinesOnly(path, sample, faces);
     const double getlineSeconds = splitLinesOnly(path);
     const ChildRead read = readInChild(path);
+    const ChildRead readOnOne = readInChild(path, true);
+    const double numbersSeconds = parseNumbersOnly(path);
     std::size_t sampleBytes = 0;
     const double regexSeconds = parseWithRegex(sample, sampleBytes);
-    if (!read.ok) {
+    if (!read.ok || !readOnOne.ok) {
       std::fprintf(stderr, "vantrel-bench: the reading failed\n");
       status = 1;
     } else {
@@ -133,10 +175,29 @@ int run(std::size_t faces) {
       std::printf("lines.mb_per_s %.1f\n", mbPerSecond(model.bytes, linesSeconds));
       std::printf("getline.mb_per_s %.1f\n", mbPerSecond(model.bytes, getlineSeconds));
       std::printf("regex.mb_per_s %.2f\n", mbPerSecond(sampleBytes, regexSeconds));
+      std::printf("read1.mb_per_s %.1f\n", mbPerSecond(model.bytes, readOnOne.seconds));
+      std::printf("from_chars.mb_per_s %.1f\n", mbPerSecond(model.bytes, numbersSeconds));
+      std::printf("read1.ratio %.3f\n", numbersSeconds / readOnOne.seconds);
       std::printf("read.peak_rss_mb %.1f\n", read.peakMb);
       std::fflush(stdout);
       printConvertFigures(s3d::String::FromNative(path), read.seconds);
       if (!printPipelineFigures(path, static_cast<double>(model.bytes) / 1e6)) status = 1;
+      const std::string smallPath = (folder / "small.mqo").string();
+      GeneratedModel small;
+      if (!writeSmallModel(smallPath, model, small)) {
+        std::fprintf(stderr, "vantrel-bench: cannot write %s\n", smallPath.c_str());
+        status = 1;
+      } else if (!printSmallFigures(smallPath, static_cast<double>(small.bytes) / 1e6)) {
+        status = 1;
+      }
+      const std::string shortPath = (folder / "short-faces.mqo").string();
+      GeneratedModel shortFaces;
+      if (!writeShortFaceModel(shortPath, faces * 3 / 2, shortFaces)) {
+        std::fprintf(stderr, "vantrel-bench: cannot write %s\n", shortPath.c_str());
+        status = 1;
+      } else if (!printShortFaceFigures(shortPath, static_cast<double>(shortFaces.bytes) / 1e6)) {
+        status = 1;
+      }
       if (!printCutFigure(folder)) status = 1;
     }
   }
@@ -148,7 +209,8 @@ int run(std::size_t faces) {
 }  // namespace vantrel::bench
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], vantrel::bench::kChildFlag) == 0) return vantrel::bench::readChild(argv[2]);
+  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], vantrel::bench::kChildFlag) == 0)
+    return vantrel::bench::readChild(argv[2], argc == 4);
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], vantrel::bench::kPipelineChildFlag) == 0)
     return vantrel::bench::pipelineChild(argv[2], argc == 4);
   std::size_t faces = 1000000;

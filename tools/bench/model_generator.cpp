@@ -81,22 +81,35 @@ constexpr const char* kHeader =
     "\tpich 0.5236\n\tortho 0\n\tzoom2 5.0000\n\tamb 0.250 0.250 0.250\n\tdirlights 1 {\n\t\tlight {\n"
     "\t\t\tdir 0.408 0.408 0.816\n\t\t\tcolor 1.000 1.000 1.000\n\t\t}\n\t}\n}\n";
 
-}  // namespace
-
-bool writeFlowerModel(const std::string& path, std::size_t faces, std::size_t corners, GeneratedModel& info) {
+// Writes the model body puts out to path, and its size and face count into info.
+template <class Body>
+bool writeFile(const std::string& path, std::size_t faces, GeneratedModel& info, const Body& body) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
   if (!file) return false;
   {
     Out out(file.get());
-    out << kHeader << "Material 1 {\n\t\"mat0\" shader(3) col(1.000 1.000 1.000 1.000) dif(0.800) amb(0.600)\n}\n";
+    body(out);
+    if (!out.flush()) return false;
+    info.bytes = out.bytes();
+  }
+  info.faces = faces;
+  return true;
+}
+
+}  // namespace
+
+bool writeFlowerModel(const std::string& path, std::size_t faces, std::size_t corners, GeneratedModel& info) {
+  return writeFile(path, faces, info, [&](Out& out) {
+    out << kHeader
+        << "Material 1 {\n\t\"mat0\" shader(3) col(1.000 1.000 1.000 1.000) dif(0.800) amb(0.600)\n}\n";
     out << "Object \"flowers\" {\n\tdepth 0\n\tshading 1\n\tvertex " << faces * corners << " {\n";
     const double step = 6.283185307179586 / static_cast<double>(corners);
     for (std::size_t f = 0; f < faces; ++f) {
       for (std::size_t c = 0; c < corners; ++c) {
         const double t = step * static_cast<double>(c);
         const double r = 10.0 + 3.0 * std::sin(37.0 * t) + wobble(c);
-        out << "\t\t" << r * std::cos(t) << " " << r * std::sin(t) << " " << 0.2 * std::sin(3.0 * t) + static_cast<double>(f)
-            << "\n";
+        out << "\t\t" << r * std::cos(t) << " " << r * std::sin(t) << " "
+            << 0.2 * std::sin(3.0 * t) + static_cast<double>(f) << "\n";
       }
     }
     out << "\t}\n\tface " << faces << " {\n";
@@ -106,23 +119,27 @@ bool writeFlowerModel(const std::string& path, std::size_t faces, std::size_t co
       out << ") M(0)\n";
     }
     out << "\t}\n}\nEof\n";
-    if (!out.flush()) return false;
-    info.bytes = out.bytes();
-  }
-  info.faces = faces;
-  return true;
+  });
+}
+
+bool writeShortFaceModel(const std::string& path, std::size_t faces, GeneratedModel& info) {
+  return writeFile(path, faces, info, [&](Out& out) {
+    out << kHeader << "Material 1 {\n\t\"mat0\" col(1.000 1.000 1.000 1.000)\n}\n";
+    out << "Object \"short\" {\n\tvertex 3 {\n\t\t0 0 0\n\t\t1 0 0\n\t\t0 1 0\n\t}\n\tface " << faces
+        << " {\n";
+    for (std::size_t f = 0; f < faces; ++f) out << "\t\t3 V(0 1 2)\n";
+    out << "\t}\n}\nEof\n";
+  });
 }
 
 bool writeModel(const std::string& path, std::size_t faces, GeneratedModel& info) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-  if (!file) return false;
-  {
-    Out out(file.get());
+  return writeFile(path, faces, info, [&](Out& out) {
     out << kHeader;
     out << "Material " << kMaterials << " {\n";
     for (std::size_t m = 0; m < kMaterials; ++m) {
-      out << "\t\"mat" << m << "\" shader(3) vcol(1) col(" << wobble(m) << " " << wobble(m + 1) << " " << wobble(m + 2)
-          << " 1.000) dif(0.800) amb(0.600) emi(0.000) spc(0.000) power(5.00) tex(\"tex" << m << ".png\")\n";
+      out << "\t\"mat" << m << "\" shader(3) vcol(1) col(" << wobble(m) << " " << wobble(m + 1) << " "
+          << wobble(m + 2) << " 1.000) dif(0.800) amb(0.600) emi(0.000) spc(0.000) power(5.00) tex(\"tex" << m
+          << ".png\")\n";
     }
     out << "}\n";
     std::size_t left = faces;
@@ -132,11 +149,7 @@ bool writeModel(const std::string& path, std::size_t faces, GeneratedModel& info
       left -= n;
     }
     out << "Eof\n";
-    if (!out.flush()) return false;
-    info.bytes = out.bytes();
-  }
-  info.faces = faces;
-  return true;
+  });
 }
 
 }  // namespace vantrel::bench

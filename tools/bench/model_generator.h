@@ -18,4 +18,8 @@ bool writeModel(const std::string& path, std::size_t faces, GeneratedModel& info
 // its own: many reflex corners and a slight fold out of the plane, the cutter's hard case.
 bool writeFlowerModel(const std::string& path, std::size_t faces, std::size_t corners, GeneratedModel& info);
 
+// One object of three vertices and lines "3 V(0 1 2)" faces times: the most records per byte
+// of file, the shape whose memory grows fastest with the file.
+bool writeShortFaceModel(const std::string& path, std::size_t faces, GeneratedModel& info);
+
 }  // namespace vantrel::bench

@@ -100,4 +100,43 @@ bool printPipelineFigures(const std::string& path, double fileMb) {
   return true;
 }
 
+bool printSmallFigures(const std::string& path, double fileMb) {
+  constexpr int kRuns = 7;
+  double allWall = 0, allCpu = 0, oneWall = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    const ChildRun onAll = runSelf({kPipelineChildFlag, path});
+    const ChildRun onOne = runSelf({kPipelineChildFlag, path, "--one-core"});
+    if (!onAll.ok || !onOne.ok) {
+      std::fprintf(stderr, "vantrel-bench: the small pipeline child failed\n");
+      return false;
+    }
+    allWall = run == 0 ? onAll.wallSeconds : std::min(allWall, onAll.wallSeconds);
+    allCpu = run == 0 ? onAll.cpuSeconds : std::min(allCpu, onAll.cpuSeconds);
+    oneWall = run == 0 ? onOne.wallSeconds : std::min(oneWall, onOne.wallSeconds);
+  }
+  std::printf("small.file.mb %.1f\n", fileMb);
+  std::printf("small.seconds %.4f\n", allWall);
+  std::printf("small.one_core.seconds %.4f\n", oneWall);
+  std::printf("small.wall_ratio %.3f\n", allWall / oneWall);
+  std::printf("small.cpu_ratio %.3f\n", allCpu / allWall);
+  std::fflush(stdout);
+  return true;
+}
+
+bool printShortFaceFigures(const std::string& path, double fileMb) {
+  const ChildRun run = runSelf({kPipelineChildFlag, path});
+  if (!run.ok) {
+    std::fprintf(stderr, "vantrel-bench: the short-face pipeline child failed\n");
+    return false;
+  }
+  const PipelineRun figures = parsed(run.out);
+  std::printf("short_faces.file.mb %.1f\n", fileMb);
+  std::printf("short_faces.peak_rss_mb %.1f\n", figures.peakMb);
+  std::printf("short_faces.peak_rss_per_file_mb %.2f\n", figures.peakMb / fileMb);
+  std::printf("short_faces.seconds %.3f\n", figures.seconds);
+  std::printf("short_faces.s_per_100mb %.3f\n", figures.seconds / fileMb * 100.0);
+  std::fflush(stdout);
+  return true;
+}
+
 }  // namespace vantrel::bench

@@ -19,4 +19,14 @@ int pipelineChild(const std::string& path, bool oneCore);
 // False when a child failed.
 bool printPipelineFigures(const std::string& path, double fileMb);
 
+// The whole path on a small model (what users mostly have), whole child processes, the best of
+// a few runs: "small.cpu_ratio", its processor time on all cores over its wall time (near 1 when
+// no thread is busy for nothing), and its wall time on all cores and on one. False when a child
+// failed.
+bool printSmallFigures(const std::string& path, double fileMb);
+
+// The whole path on the short-face-line model at path: its peak resident size, over the file's
+// size, and its seconds. False when the child failed.
+bool printShortFaceFigures(const std::string& path, double fileMb);
+
 }  // namespace vantrel::bench

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 extern char** environ;
@@ -26,6 +27,7 @@ ChildRun runSelf(const std::vector<std::string>& args) {
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
+  const auto start = std::chrono::steady_clock::now();
   const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(fds[1]);
@@ -36,6 +38,7 @@ ChildRun runSelf(const std::vector<std::string>& args) {
   int status = 0;
   struct rusage usage {};
   if (::wait4(pid, &status, 0, &usage) != pid) return result;
+  result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   // ru_maxrss is in KiB
   result.peakMb = static_cast<double>(usage.ru_maxrss) * 1024.0 / 1e6;

@@ -13,6 +13,7 @@ struct ChildRun {
   double peakMb = 0;       // peak resident size in MB (10^6 bytes), like the file's size; never
                            // below the parent's size when it started the child
   double cpuSeconds = 0;   // user + system time
+  double wallSeconds = 0;  // from the start to the end of the child, its exec included
 };
 
 // Runs this program with args (no shell) and waits for it.
