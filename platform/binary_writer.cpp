@@ -253,6 +253,12 @@ bool BinaryWriter::openReplacing(const String& path, ReplacingTemporary temporar
     state->fail(given.empty() ? ENOENT : EISDIR);
     return false;
   }
+  // what the path reaches as the system follows it (a link in /proc to a pipe names no file)
+  struct stat reached {};
+  if (::stat(given.c_str(), &reached) == 0 && !S_ISREG(reached.st_mode)) {
+    state->fail(S_ISDIR(reached.st_mode) ? EISDIR : 0);
+    return false;
+  }
   int folderError = 0;
   state->createdFolders = createFoldersFor(given, folderError);
   // a link is replaced where it points, so the link itself stays

@@ -1,6 +1,8 @@
 #include "platform/encoding.h"
 
+#include <fcntl.h>
 #include <iconv.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cerrno>
@@ -30,27 +32,55 @@ constexpr const char* kNativeUTF16 = std::endian::native == std::endian::little 
 // glibc iconv descriptors are not thread safe: one pair per thread, opened on first use and
 // kept for the thread's life. No destructor: a thread_local with one, first touched when
 // memory is short, makes the C library abort instead of failing like any other allocation.
+// One that could not be opened is tried again at the next use: running out of file
+// descriptors or memory passes.
+thread_local int converterError = 0;  // errno of the last iconv_open that failed
+
 iconv_t openConverter(const char* to, const char* from) {
   const iconv_t cd = iconv_open(to, from);
-  return cd == reinterpret_cast<iconv_t>(-1) ? nullptr : cd;
+  if (cd != reinterpret_cast<iconv_t>(-1)) return cd;
+  int error = errno;
+  if (error == EINVAL) {
+    // also what glibc says when it could not open the conversion's module: out of file
+    // descriptors is told as that
+    const int probe = ::open("/", O_PATH | O_CLOEXEC);
+    if (probe >= 0) ::close(probe);
+    error = probe < 0 && (errno == EMFILE || errno == ENFILE) ? errno : 0;
+  }
+  converterError = error;  // 0: this iconv has no such conversion
+  return nullptr;
 }
 
 iconv_t fromCP932() {
-  thread_local const iconv_t cd = openConverter(kNativeUTF16, "CP932");
+  thread_local iconv_t cd = nullptr;
+  if (cd == nullptr) cd = openConverter(kNativeUTF16, "CP932");
   return cd;
 }
 
 iconv_t toCP932() {
-  thread_local const iconv_t cd = openConverter("CP932", kNativeUTF16);
+  thread_local iconv_t cd = nullptr;
+  if (cd == nullptr) cd = openConverter("CP932", kNativeUTF16);
   return cd;
 }
+
+std::string unavailableText(int systemError) {
+  const char* text = systemError != 0 ? ::strerrordesc_np(systemError) : nullptr;
+  return text != nullptr ? std::string(text) : std::string("this system's iconv cannot convert code page 932 (CP932)");
+}
+
+}  // namespace
+
+CodePage932Unavailable::CodePage932Unavailable(int systemError)
+    : std::runtime_error(unavailableText(systemError)), systemError_(systemError) {}
+
+namespace {
 
 // Decodes a non-ASCII run of code page 932 bytes with iconv; a byte iconv refuses (a lead
 // byte without its trail, a trail-less lead at the end, an unmapped pair) becomes U+FFFD
 // and decoding goes on with the next byte.
 void appendCP932Run(std::u16string& out, const char* data, size_t size) {
   iconv_t cd = fromCP932();
-  if (cd == nullptr) throw CodePage932Unavailable();
+  if (cd == nullptr) throw CodePage932Unavailable(converterError);
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
   const size_t start = out.size();
   // at most one UTF-16 unit per input byte
@@ -435,7 +465,7 @@ std::string encodeCP932(std::u16string_view text) {
     }
     size_t j = i;
     while (j < n && text[j] >= 0x80) ++j;
-    if (cd == nullptr) throw CodePage932Unavailable();
+    if (cd == nullptr) throw CodePage932Unavailable(converterError);
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char* inPtr = const_cast<char*>(reinterpret_cast<const char*>(text.data() + i));
     size_t inLeft = (j - i) * sizeof(char16_t);

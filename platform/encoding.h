@@ -10,11 +10,17 @@
 namespace s3d::encoding {
 
 // Thrown by the first conversion that needs code page 932 when the system's iconv cannot
-// open it (a minimal system without its conversion modules): names must never come out
-// empty or as '?' without a word.
+// open it (a minimal system without its conversion modules, or one out of file descriptors
+// or memory right then): names must never come out empty or as '?' without a word.
 class CodePage932Unavailable : public std::runtime_error {
  public:
-  CodePage932Unavailable() : std::runtime_error("this system's iconv cannot convert code page 932 (CP932)") {}
+  // systemError: why iconv_open failed when it was not for want of the conversion (EMFILE,
+  // ENOMEM); 0 when this iconv has no code page 932.
+  explicit CodePage932Unavailable(int systemError = 0);
+  int systemError() const { return systemError_; }
+
+ private:
+  int systemError_ = 0;
 };
 
 enum class TextEncoding { UTF8, UTF8WithBOM, UTF16LE, UTF16BE, CP932 };

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <memory>
 #include <string>
@@ -209,12 +210,14 @@ OpenedFile OpenRegularFile(const String& path) {
     opened.error = errno == ENOENT ? ReadError::missing
                    : errno == EACCES ? ReadError::permissionDenied
                                      : ReadError::cannotRead;
+    opened.systemError = errno;
     return opened;
   }
   struct stat st {};
   const bool known = ::fstat(fd, &st) == 0;
   if (!known || !S_ISREG(st.st_mode)) {
     opened.error = known ? ReadError::notRegularFile : ReadError::cannotRead;
+    opened.systemError = known ? 0 : errno;
     ::close(fd);
     return opened;
   }
@@ -228,6 +231,7 @@ FileBytes ReadFile(const String& path, uint64 maxBytes) {
   const OpenedFile opened = OpenRegularFile(path);
   if (opened.fd < 0) {
     result.error = opened.error;
+    result.systemError = opened.systemError;
     return result;
   }
   const int fd = opened.fd;
@@ -240,24 +244,22 @@ FileBytes ReadFile(const String& path, uint64 maxBytes) {
     return result;
   }
   try {
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(opened.size));
-    char block[64 * 1024];
-    for (;;) {
-      const ssize_t n = ::read(fd, block, sizeof block);
+    // read straight into the result (no block on the stack, which may be small); what the
+    // file gains after its opening is not read
+    std::string bytes(static_cast<size_t>(opened.size), '\0');
+    size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
       if (n < 0) {
         if (errno == EINTR) continue;
         result.error = ReadError::cannotRead;
+        result.systemError = errno;
         return result;
       }
-      if (n == 0) break;
-      // the file may grow while it is read
-      if (bytes.size() + static_cast<size_t>(n) > maxBytes) {
-        result.error = ReadError::tooLarge;
-        return result;
-      }
-      bytes.append(block, static_cast<size_t>(n));
+      if (n == 0) break;  // it shrank meanwhile
+      got += static_cast<size_t>(n);
     }
+    bytes.resize(got);
     result.bytes = std::move(bytes);
   } catch (const std::bad_alloc&) {
     result.error = ReadError::outOfMemory;
@@ -276,6 +278,14 @@ const char* Describe(ReadError error) {
     case ReadError::permissionDenied: return "permission denied";
   }
   return "cannot be read";
+}
+
+std::string Describe(ReadError error, int systemError) {
+  if (error == ReadError::cannotRead && systemError != 0) {
+    // the English text whatever the locale (strerror would follow LC_MESSAGES)
+    if (const char* text = ::strerrordesc_np(systemError)) return text;
+  }
+  return Describe(error);
 }
 
 

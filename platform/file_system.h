@@ -40,6 +40,7 @@ enum class ReadError { none, missing, notRegularFile, tooLarge, cannotRead, outO
 struct FileBytes {
   Optional<std::string> bytes;  // set exactly when error is none
   ReadError error = ReadError::none;
+  int systemError = 0;  // cannotRead: the system's error number (errno), when it gave one
 };
 
 // A file opened for reading by OpenRegularFile: the descriptor (the caller closes it) and its
@@ -48,6 +49,7 @@ struct OpenedFile {
   int fd = -1;
   uint64 size = 0;
   ReadError error = ReadError::none;
+  int systemError = 0;  // cannotRead: the system's error number (errno), when it gave one
 };
 
 // Opens the regular file that path names (found as Resolve finds it) for reading. Whether it is
@@ -56,12 +58,16 @@ struct OpenedFile {
 OpenedFile OpenRegularFile(const String& path);
 
 // The whole content of the regular file that path names (found as Resolve finds it), when it
-// holds at most maxBytes. Whether it is a regular file is decided on the opened descriptor,
+// holds at most maxBytes: up to the size it had when it was opened, so a file that grows
+// meanwhile is not read without end. A failed read is an error, never the end of the file. Whether it is a regular file is decided on the opened descriptor,
 // opened without blocking, so a FIFO or a device is refused and never waited on or read.
 FileBytes ReadFile(const String& path, uint64 maxBytes);
 // "no such file", "not a regular file", "too large", "cannot be read", "not enough memory",
 // "permission denied".
 const char* Describe(ReadError error);
+// The same, with the system's own text where a read failed with an error number
+// ("Input/output error", "Too many open files").
+std::string Describe(ReadError error, int systemError);
 // Full path of the running executable.
 String ModulePath();
 

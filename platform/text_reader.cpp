@@ -36,7 +36,8 @@ struct TextReader::State {
   bool isOpen = false;      // until close()
   encoding::TextEncoding enc = encoding::TextEncoding::UTF8;
   bool rawEnd = false;      // the file has been read to its end
-  uint64 unread = 0;        // of the file's size at its opening
+  int readError = 0;        // errno of a read that failed, which ended the input there
+  uint64 unread = 0;        // of the file's size at its opening: no more is read
   std::string raw;          // bytes read but not decoded yet
   size_t searched = 0;      // bytes of raw searched for a line end already
   size_t lineEnd = 0;       // bytes of raw up to its last line end among those searched, or 0
@@ -63,17 +64,20 @@ struct TextReader::State {
   }
 
   // Appends up to n more bytes of the file to raw; false at the end of the file. No more room
-  // is made than the file has left (and a byte, to see its end), so a small file costs no
-  // chunk-sized buffer; a file that grew since its opening is read on in steps of 64 KiB.
+  // is made than the file has left, so a small file costs no chunk-sized buffer, and nothing
+  // is read past the size the file had at its opening: one that grows meanwhile ends there.
   bool readMore(size_t n) {
     if (rawEnd || fd < 0) return false;
-    constexpr uint64 kPastTheSize = 64 * 1024;
-    n = static_cast<size_t>(std::min<uint64>(n, unread > 0 ? unread + 1 : kPastTheSize));
+    n = static_cast<size_t>(std::min<uint64>(n, unread));
+    if (n == 0) {
+      rawEnd = true;
+      return false;
+    }
     const size_t old = raw.size();
     if (old + n > raw.capacity()) {
       // only a line longer than a chunk grows raw past one: room for the rest of it at once
       // (no copy at each doubling), under large pages (few faults)
-      const uint64 longest = old >= kChunkBytes ? std::min<uint64>(old + unread + 1, kMaxLineBytes + kChunkBytes) : 0;
+      const uint64 longest = old >= kChunkBytes ? std::min<uint64>(old + unread, kMaxLineBytes + kChunkBytes) : 0;
       raw.reserve(std::max({old + n, 2 * raw.capacity(), static_cast<size_t>(longest)}));
       AdviseLargePages(raw.data(), raw.capacity());
     }
@@ -81,7 +85,8 @@ struct TextReader::State {
     const ssize_t r = readSome(fd, raw.data() + old, n);
     if (r <= 0) {
       raw.resize(old);
-      rawEnd = true;  // a read error ends the input like the end of the file
+      rawEnd = true;  // a file cut short meanwhile ends here; a failed read is kept to be told
+      if (r < 0) readError = errno;
       return false;
     }
     raw.resize(old + static_cast<size_t>(r));
@@ -125,10 +130,19 @@ struct TextReader::State {
     encoding::LaxUTF8Scanner scanner;
     bool ok = scanner.feed(raw);
     if (ok && !rawEnd && fd >= 0) {
+      // up to the size at the opening, as the reading itself
       off_t at = ::lseek(fd, 0, SEEK_CUR);
-      std::string block(kScanBytes, '\0');
-      for (ssize_t r; ok && at >= 0 && (r = preadSome(fd, block.data(), block.size(), at)) > 0; at += r) {
+      uint64 left = unread;
+      std::string block(static_cast<size_t>(std::min<uint64>(kScanBytes, left)), '\0');
+      while (ok && at >= 0 && left > 0) {
+        const ssize_t r = preadSome(fd, block.data(), static_cast<size_t>(std::min<uint64>(block.size(), left)), at);
+        if (r <= 0) {
+          if (r < 0) readError = errno;
+          break;
+        }
         ok = scanner.feed(std::string_view(block.data(), static_cast<size_t>(r)));
+        at += r;
+        left -= static_cast<uint64>(r);
       }
     }
     enc = ok ? encoding::TextEncoding::UTF8 : encoding::TextEncoding::CP932;
@@ -202,6 +216,7 @@ bool TextReader::open(const String& path) {
   state_.reset();
   const FileSystem::OpenedFile opened = FileSystem::OpenRegularFile(path);
   openError_ = opened.error;
+  openSystemError_ = opened.systemError;
   if (opened.fd < 0) return false;
   auto state = std::make_shared<State>();
   state->fd = opened.fd;
@@ -220,6 +235,8 @@ bool TextReader::open(const String& path) {
 }
 
 bool TextReader::isOpened() const { return state_ && state_->isOpen; }
+
+int TextReader::readError() const { return state_ ? state_->readError : 0; }
 
 void TextReader::close() {
   if (!state_) return;

@@ -3,7 +3,8 @@
 // kChunkBytes at a time, so a huge file never sits in memory whole, and read once: text in plain
 // ASCII decodes alike in every encoding, so the UTF-8 scan that tells the encoding runs
 // only from the first other byte on (read ahead without moving the reading position).
-// Undecodable bytes become U+FFFD and reading goes on.
+// Undecodable bytes become U+FFFD and reading goes on. The file is read up to the size it had
+// when it was opened.
 #pragma once
 
 #include <cstddef>
@@ -39,7 +40,12 @@ class TextReader {
   bool open(const String& path);
   // Why the last open failed; none after one that succeeded.
   FileSystem::ReadError openError() const { return openError_; }
+  // With it, the system's error number when it gave one (FileSystem::OpenedFile).
+  int openSystemError() const { return openSystemError_; }
   bool isOpened() const;
+  // The system's error number (errno) of a read that failed; the input ended there, so a
+  // reader that got to the end asks whether it was the file's. 0 when no read failed.
+  int readError() const;
   // Closes the shared file: every copy sees it closed.
   void close();
 
@@ -70,6 +76,7 @@ class TextReader {
   struct State;
   std::shared_ptr<State> state_;
   FileSystem::ReadError openError_ = FileSystem::ReadError::none;
+  int openSystemError_ = 0;
 };
 
 }  // namespace s3d

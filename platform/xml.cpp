@@ -187,6 +187,7 @@ bool XMLReader::open(const String& path) {
   if (!file.bytes) {
     error_.kind = XMLError::Kind::read;
     error_.readError = file.error;
+    error_.systemError = file.systemError;
     return false;
   }
   // pugixml knows no Shift-JIS, so the text is decoded here and handed over as UTF-8
@@ -194,8 +195,9 @@ bool XMLReader::open(const String& path) {
   std::u16string decoded;
   try {
     decoded = encoding::decode(*file.bytes, e);
-  } catch (const encoding::CodePage932Unavailable&) {
+  } catch (const encoding::CodePage932Unavailable& unavailable) {
     error_.kind = XMLError::Kind::decode;
+    error_.systemError = unavailable.systemError();
     error_.encoding = u"code page 932, which this system's iconv cannot convert";
     return false;
   }

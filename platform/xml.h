@@ -40,6 +40,7 @@ struct XMLError {
   enum class Kind { opened, read, decode, parse };
   Kind kind = Kind::opened;
   FileSystem::ReadError readError = FileSystem::ReadError::none;  // read: why the bytes are not had
+  int systemError = 0;  // read, decode: the system's error number, when it gave one
   String encoding;     // decode: the encoding the bytes were taken to be in ("code page 932", ...)
   String description;  // parse: the parser's description of the fault
   uint64 line = 0;     // parse: the line of the fault, from 1; 0 when it has none

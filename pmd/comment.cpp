@@ -9,6 +9,7 @@ CommentText readCommentText(const String& path) {
   const s3d::FileSystem::FileBytes file = s3d::FileSystem::ReadFile(path, kMaxCommentFileBytes);
   if (!file.bytes) {
     comment.error = file.error;
+    comment.systemError = file.systemError;
     return comment;
   }
   // undecodable bytes become U+FFFD and the rest is still the comment

@@ -36,9 +36,10 @@ PreparedExport prepareExport(const ConvertedModel& model, const ExportOptions& o
   } catch (const std::bad_alloc&) {
     prepared = PreparedExport();
     prepared.failure = notEnoughMemory(u"export " + model.path);
-  } catch (const s3d::encoding::CodePage932Unavailable&) {
+  } catch (const s3d::encoding::CodePage932Unavailable& e) {
     prepared = PreparedExport();
-    prepared.failure = noCodePage932(u"cannot export " + model.path + u", whose names are written in code page 932");
+    prepared.failure =
+        noCodePage932(u"cannot export " + model.path + u", whose names are written in code page 932", e.systemError());
   }
   return prepared;
 }
@@ -110,8 +111,8 @@ PmdWriteResult writeReplacing(const PmdData& pmd, const String& path, Array<Stri
   } catch (const std::bad_alloc&) {
     result.reason = notEnoughMemory(u"write " + path);
     return result;
-  } catch (const s3d::encoding::CodePage932Unavailable&) {
-    result.reason = noCodePage932(u"cannot write " + path + u", whose names are in code page 932");
+  } catch (const s3d::encoding::CodePage932Unavailable& e) {
+    result.reason = noCodePage932(u"cannot write " + path + u", whose names are in code page 932", e.systemError());
     return result;
   }
   result.written = true;

@@ -11,6 +11,7 @@
 #include "platform/parse.h"
 #include "platform/text_reader.h"
 #include "platform/texture.h"
+#include "pmd/system_reason.h"
 
 namespace vantrel {
 namespace {
@@ -103,8 +104,15 @@ void modelWarnings(const ConvertedModel& model, Array<Notice>& warnings) {
 }
 
 // "cannot open /dev/zero: not a regular file", 「通常のファイルではありません」
-Notice cannotOpen(const String& path, s3d::FileSystem::ReadError why) {
-  return {u"cannot open " + path + u": " + String::FromUTF8(s3d::FileSystem::Describe(why)), japaneseReadProblem(why)};
+Notice cannotOpen(const String& path, s3d::FileSystem::ReadError why, int systemError) {
+  const Notice reason = readReason(why, systemError);
+  return {u"cannot open " + path + u": " + reason.english, reason.japanese};
+}
+
+// "cannot read m.mqo: Input/output error", 「読み込めません (入出力エラー)」
+Notice cannotRead(const String& path, int systemError) {
+  const Notice reason = systemReason(systemError);
+  return {u"cannot read " + path + u": " + reason.english, u"読み込めません (" + reason.japanese + u")"};
 }
 
 // clear() keeps the lists' memory; swapping with empty ones gives it back
@@ -131,11 +139,11 @@ template <class Step>
 LoadResult guarded(const String& path, MqoDocument& document, ConvertedModel* model, Step&& step) {
   try {
     return step();
-  } catch (const s3d::encoding::CodePage932Unavailable&) {
+  } catch (const s3d::encoding::CodePage932Unavailable& e) {
     if (model) *model = ConvertedModel();
     LoadResult result;
     result.status = LoadStatus::cannotDecode;
-    result.reason = noCodePage932(u"cannot read " + path + u", which is in code page 932");
+    result.reason = noCodePage932(u"cannot read " + path + u", which is in code page 932", e.systemError());
     return result;
   } catch (const s3d::LineTooLong&) {
     releaseMemory(document);
@@ -160,13 +168,21 @@ LoadResult read(const String& path, const LoadOptions& options, MqoDocument& doc
   s3d::TextReader reader(path);
   if (!reader.isOpened()) {
     result.status = LoadStatus::cannotOpen;
-    result.reason = cannotOpen(path, reader.openError());
+    result.reason = cannotOpen(path, reader.openError(), reader.openSystemError());
     return result;
   }
   document.clear();
   document.path = path;
   document.objectLimit = options.objectLimit;
-  if (!readMqoDocument(document, reader)) {
+  const bool read = readMqoDocument(document, reader);
+  // a failed read ends the input like the end of the file: what was read is not the model
+  if (reader.readError() != 0) {
+    releaseMemory(document);
+    result.status = LoadStatus::cannotRead;
+    result.reason = cannotRead(path, reader.readError());
+    return result;
+  }
+  if (!read) {
     result.status = LoadStatus::notMqoDocument;
     result.reason = {path + u" is not an MQO document", u"MQOファイルではありません"};
     return result;

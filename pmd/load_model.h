@@ -21,8 +21,9 @@ struct LoadOptions {
 // "addFaceForDouble" first when double-sided, then "cut" + the mode in two digits.
 Array<String> conversionOptions(const LoadOptions& options);
 
-// tooLarge: a line longer than the reader holds, or more objects than objectLimit
-enum class LoadStatus { loaded, cannotOpen, notMqoDocument, outOfMemory, cannotDecode, tooLarge };
+// tooLarge: a line longer than the reader holds, or more objects than objectLimit; cannotRead:
+// a read failed (an I/O error) after the file opened
+enum class LoadStatus { loaded, cannotOpen, cannotRead, notMqoDocument, outOfMemory, cannotDecode, tooLarge };
 
 struct LoadResult {
   LoadStatus status = LoadStatus::cannotOpen;

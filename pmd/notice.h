@@ -48,13 +48,6 @@ inline String japaneseReadProblem(s3d::FileSystem::ReadError error) {
   return u"ファイルを読めません";
 }
 
-// "cannot read m.mqo: this system's iconv cannot convert code page 932 (CP932)": what needed
-// code page 932 and could not have it.
-inline Notice noCodePage932(const String& what) {
-  return {what + u": this system's iconv cannot convert code page 932 (CP932)",
-          u"この環境ではコードページ932 (Shift_JIS) を変換できません"};
-}
-
 // "not enough memory to " + what: a std::bad_alloc while loading, converting or exporting.
 inline Notice notEnoughMemory(const String& what) { return {u"not enough memory to " + what, u"メモリが足りません"}; }
 

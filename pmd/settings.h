@@ -25,6 +25,7 @@ constexpr s3d::uint64 kMaxCommentFileBytes = 64ull * 1024 * 1024;
 struct CommentText {
   String text;
   s3d::FileSystem::ReadError error = s3d::FileSystem::ReadError::none;  // none when read
+  int systemError = 0;  // cannotRead: the system's error number, when it gave one
 };
 
 // A comment file's whole text, its encoding detected as the text reader detects it, every line

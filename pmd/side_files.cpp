@@ -4,6 +4,7 @@
 #include "platform/parse.h"
 #include "platform/xml.h"
 #include "pmd/settings.h"
+#include "pmd/system_reason.h"
 
 namespace vantrel {
 
@@ -11,31 +12,36 @@ namespace {
 
 using s3d::FileSystem::ReadError;
 
-// ": not a regular file", ": too large (over 64 MB)", ...; nothing more for a plain read error.
-String readProblem(ReadError error, s3d::uint64 maxBytes) {
-  if (error == ReadError::cannotRead) return String();
-  String problem = u": " + String::FromUTF8(s3d::FileSystem::Describe(error));
+// ": not a regular file", ": too large (over 64 MB)", ": Input/output error"; nothing more for a
+// read error the system gave no reason for.
+String readProblem(ReadError error, int systemError, s3d::uint64 maxBytes) {
+  if (error == ReadError::cannotRead && systemError == 0) return String();
+  String problem = u": " + String::FromUTF8(s3d::FileSystem::Describe(error, systemError));
   if (error == ReadError::tooLarge)
     problem += u" (over " + s3d::ToString(static_cast<s3d::int64>(maxBytes >> 20)) + u" MB)";
   return problem;
 }
 
-// The user sees the file's name; the command names its whole path.
-Notice unusable(const String& english, const char16_t* japaneseKind, const String& path) {
-  return {english, String(japaneseKind) + u"を読めません (" + s3d::FileSystem::FileName(path) + u")"};
+// The user sees the file's name, and the system's reason when there is one; the command names
+// its whole path.
+Notice unusable(const String& english, const char16_t* japaneseKind, const String& path, int systemError) {
+  const String why = systemError != 0 ? u": " + systemReason(systemError).japanese : String();
+  return {english, String(japaneseKind) + u"を読めません (" + s3d::FileSystem::FileName(path) + why + u")"};
 }
 
 String settingsProblem(const String& path, const s3d::XMLError& error) {
   const String file = u"settings file " + path;
   switch (error.kind) {
-    case s3d::XMLError::Kind::decode: return file + u" cannot be decoded as " + error.encoding;
+    case s3d::XMLError::Kind::decode:
+      if (error.systemError != 0) return file + u" cannot be decoded: " + systemReason(error.systemError).english;
+      return file + u" cannot be decoded as " + error.encoding;
     case s3d::XMLError::Kind::parse:
       return file + u" is not well-formed: " + error.description +
              (error.line > 0 ? u" at line " + s3d::ToString(static_cast<s3d::int64>(error.line)) : String());
     case s3d::XMLError::Kind::read:
     case s3d::XMLError::Kind::opened: break;
   }
-  return file + u" cannot be read" + readProblem(error.readError, s3d::XMLReader::kMaxFileBytes);
+  return file + u" cannot be read" + readProblem(error.readError, error.systemError, s3d::XMLReader::kMaxFileBytes);
 }
 
 // False when the export must stop.
@@ -47,7 +53,10 @@ bool applySettingsFile(PreparedExport& prepared, const String& path) {
       prepared.warnings.push_back({u"settings file " + path + u" not found; written without it", String()});
       return true;
     }
-    prepared.failure = unusable(settingsProblem(path, error), u"設定ファイル", path);
+    const int systemError = error.kind == s3d::XMLError::Kind::read && error.readError != ReadError::cannotRead
+                                ? 0
+                                : error.systemError;
+    prepared.failure = unusable(settingsProblem(path, error), u"設定ファイル", path, systemError);
     return false;
   }
   // one parse for the four readers, in the export's order
@@ -65,8 +74,10 @@ bool applyCommentFile(PreparedExport& prepared, String& comment, const String& p
     return true;
   }
   if (read.error != ReadError::none) {
-    const String english = u"comment file " + path + u" cannot be read" + readProblem(read.error, kMaxCommentFileBytes);
-    prepared.failure = unusable(english, u"コメントファイル", path);
+    const String english =
+        u"comment file " + path + u" cannot be read" + readProblem(read.error, read.systemError, kMaxCommentFileBytes);
+    const int systemError = read.error == ReadError::cannotRead ? read.systemError : 0;
+    prepared.failure = unusable(english, u"コメントファイル", path, systemError);
     return false;
   }
   comment = std::move(read.text);

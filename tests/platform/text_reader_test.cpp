@@ -488,21 +488,21 @@ TEST(TextReaderChunks, PlainAsciiChunksComeAsTheirBytes) {
 namespace {
 
 // The reading is sized by the file's length at its opening; lines added afterwards still come.
-TEST(TextReaderChunks, AFileThatGrowsAfterTheOpeningIsReadToItsNewEnd) {
+// An appender must not keep the reading going without end: what the file gains after the
+// opening is not read, by the lines nor by the encoding's scan.
+TEST(TextReaderChunks, AFileThatGrowsAfterTheOpeningIsReadToItsSizeAtTheOpening) {
   TempDir dir;
-  const std::string path = dir.write("growing.txt", "a\nb\n");
+  const std::string path = dir.write("growing.txt", "a\nb");
   TextReader reader(String::FromUTF8(path));
   {
     std::ofstream more(path, std::ios::binary | std::ios::app);
-    for (int i = 0; i < 100000; ++i) more << "line " << i << "\n";
+    for (int i = 0; i < 100000; ++i) more << "line \x82\xa0" << i << "\n";
   }
   EXPECT_EQ(reader.readLine(), u"a");
   EXPECT_EQ(reader.readLine(), u"b");
-  size_t added = 0;
-  for (std::u16string_view line; reader.readLine(line); ++added) {
-    ASSERT_EQ(String(line).toUTF8(), "line " + std::to_string(added));
-  }
-  EXPECT_EQ(added, 100000u);
+  EXPECT_FALSE(reader.readLine());
+  EXPECT_EQ(reader.encoding(), s3d::encoding::TextEncoding::UTF8);
+  EXPECT_EQ(reader.readError(), 0);
 }
 
 }  // namespace

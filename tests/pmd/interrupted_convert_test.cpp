@@ -8,31 +8,16 @@
 #include <string>
 
 #include "tests/support/child_process.h"
+#include "tests/support/grid_model.h"
 #include "tests/support/temp_dir.h"
 
 namespace vantrel {
 namespace {
 
 using test::ChildProcess;
+using test::gridModel;
 using test::readBytes;
 using test::TempDir;
-
-// One object of n x n vertices in (n-1)^2 quads: close to the 65536 vertices a PMD file can hold.
-std::string gridModel(int n) {
-  std::string mqo = "Metasequoia Document\nFormat Text Ver 1.0\n\nMaterial 1 {\n\t\"m\" col(1 0 0 1)\n}\n";
-  mqo += "Object \"grid\" {\n\tdepth 0\n\tvertex " + std::to_string(n * n) + " {\n";
-  for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x) mqo += "\t\t" + std::to_string(x) + " " + std::to_string(y) + " 0\n";
-  mqo += "\t}\n\tface " + std::to_string((n - 1) * (n - 1)) + " {\n";
-  for (int y = 0; y + 1 < n; ++y) {
-    for (int x = 0; x + 1 < n; ++x) {
-      const int a = y * n + x;
-      mqo += "\t\t4 V(" + std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + n + 1) + " " +
-             std::to_string(a + n) + ") M(0) UV(0 0 1 0 1 1 0 1)\n";
-    }
-  }
-  return mqo + "\t}\n}\nEof\n";
-}
 
 TEST(InterruptedConvert, TheOutputFolderHoldsTheOldFileOrTheNewOneAndNothingElse) {
   TempDir dir;

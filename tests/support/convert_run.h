@@ -2,6 +2,7 @@
 // ended and what it printed.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -37,6 +39,8 @@ struct ConvertSetting {
   std::vector<std::string> env{};  // "NAME=value", added to the environment of the run
   std::string cwd{};               // the working folder it runs in, when given
   rlim_t addressSpaceBytes = 0;  // its address space limited to this, when not 0
+  std::vector<std::pair<int, rlim_t>> limits{};  // further limits: {RLIMIT_NOFILE, 4}, {RLIMIT_STACK, 64 << 10}
+  bool stdoutPipe = false;  // its standard output a pipe (that never blocks it) instead of a file; out stays empty
 };
 
 namespace detail {
@@ -70,16 +74,26 @@ inline ConvertRun runConvert(std::vector<std::string> args, const ConvertSetting
   envp.push_back(nullptr);
 
   ConvertRun run;
-  const int out = ::memfd_create("vantrel-convert stdout", MFD_CLOEXEC);
+  int out = ::memfd_create("vantrel-convert stdout", MFD_CLOEXEC);
+  int pipeEnds[2] = {-1, -1};
+  if (setting.stdoutPipe && out >= 0 && ::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) == 0) {
+    ::close(out);
+    out = pipeEnds[1];
+  }
   const int err = ::memfd_create("vantrel-convert stderr", MFD_CLOEXEC);
   const pid_t pid = out >= 0 && err >= 0 ? ::fork() : -1;
   if (pid == 0) {
     ::dup2(out, STDOUT_FILENO);
     ::dup2(err, STDERR_FILENO);
+    ::closefrom(3);  // what the test runner left open does not count against its limits
     if (!setting.cwd.empty() && ::chdir(setting.cwd.c_str()) != 0) ::_exit(127);
     if (setting.addressSpaceBytes != 0) {
       const rlimit limit{setting.addressSpaceBytes, setting.addressSpaceBytes};
       ::setrlimit(RLIMIT_AS, &limit);
+    }
+    for (const auto& [resource, value] : setting.limits) {
+      const rlimit limit{value, value};
+      ::setrlimit(resource, &limit);
     }
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
@@ -89,10 +103,11 @@ inline ConvertRun runConvert(std::vector<std::string> args, const ConvertSetting
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = detail::readWhole(out);
+    if (pipeEnds[0] < 0) run.out = detail::readWhole(out);
     run.err = detail::readWhole(err);
   }
   if (out >= 0) ::close(out);
+  if (pipeEnds[0] >= 0) ::close(pipeEnds[0]);
   if (err >= 0) ::close(err);
   return run;
 }
