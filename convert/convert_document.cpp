@@ -171,7 +171,7 @@ bool ConvertedModel::convertDocument(MqoDocument&& document, double scale, const
                                      ConversionUse use) {
   return convertInto(*this, document, scale, options, use, [](MqoObject& object) {
     Array<Vec3>().swap(object.vertices);
-    Array<MqoFace>().swap(object.faces);
+    object.faces = MqoFaces();
   });
 }
 

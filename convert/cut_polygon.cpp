@@ -293,20 +293,21 @@ double fanScore(const Array<Vec3>& corners, size_t origin) {
   return scoreFanAbove(corners.data(), n, origin, -std::numeric_limits<double>::infinity());
 }
 
-void cutPolygon(const MqoObject& object, MqoFace& face, int32 mode) {
+Array<Array<int32>> cutPolygon(const MqoObject& object, const MqoFace& face, int32 mode) {
   CutBuffers buffers;
   Array<CornerTriangle> triangles;
   cutCorners(object.vertices, face.vertexIndices, mode, buffers, triangles);
-  face.triangles.clear();
-  for (const CornerTriangle& t : triangles) face.triangles.push_back({t[0], t[1], t[2]});
+  Array<Array<int32>> out;
+  for (const CornerTriangle& t : triangles) out.push_back({t[0], t[1], t[2]});
+  return out;
 }
 
-void fanTriangulate(MqoFace& face, int32 origin) {
-  face.triangles.clear();
-  const size_t n = face.vertexIndices.size();
+Array<Array<int32>> fanTriangulate(const MqoFace& face, int32 origin) {
   Array<CornerTriangle> fan;
-  appendFan(n, static_cast<size_t>(origin), fan);
-  for (const CornerTriangle& t : fan) face.triangles.push_back({t[0], t[1], t[2]});
+  appendFan(face.vertexIndices.size(), static_cast<size_t>(origin), fan);
+  Array<Array<int32>> out;
+  for (const CornerTriangle& t : fan) out.push_back({t[0], t[1], t[2]});
+  return out;
 }
 
 }  // namespace vantrel

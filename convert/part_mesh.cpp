@@ -206,7 +206,7 @@ void buildSmooth(ModelPart& part, const MqoObject& object, int32 mode, const Fac
   everyTriangle.resize(places.triangles() * 3);
   s3d::RunParallel(places.chunks(), [&](size_t c) {
     cutChunk(object, mode, places, c, [&](size_t f, const Array<CornerTriangle>& triangles) {
-      const auto& corners = object.faces[f].vertexIndices;
+      const MqoFaceList<int32> corners = object.faces[f].vertexIndices;
       std::copy(triangles.begin(), triangles.end(), cut.begin() + static_cast<ptrdiff_t>(places.starts[f]));
       uint32* out = everyTriangle.data() + 3 * places.starts[f];
       for (const CornerTriangle& t : triangles) {

@@ -60,6 +60,9 @@ void noteBlockCount(BlockCountMismatches& counts, const MqoObject& object, bool 
   counts.lines = lines;
 }
 
+const auto appendVertex = [](Array<Vec3>& vertices, auto line) { vertices.push_back(parseVec3Trimmed(line)); };
+const auto appendFace = [](MqoFaces& faces, auto line) { appendFaceTrimmed(faces, line); };
+
 }  // namespace
 
 bool readSceneChunk(MqoDocument& document, s3d::TextReader reader) {
@@ -139,12 +142,12 @@ ObjectChunkEnd readObjectChunk(MqoObject& object, s3d::TextReader reader, BlockC
     } else if (key == u"vertex") {
       const Optional<int32> given = blockCount(count, t[1]);
       const std::size_t before = object.vertices.size();
-      if (!readParsedList(reader, object.vertices, parseVec3Trimmed, claimed(given))) return ObjectChunkEnd::endOfInput;
+      if (!readParsedList(reader, object.vertices, appendVertex, claimed(given))) return ObjectChunkEnd::endOfInput;
       noteBlockCount(counts, object, false, given, object.vertices.size() - before);
     } else if (key == u"face") {
       const Optional<int32> given = blockCount(count, t[1]);
       const std::size_t before = object.faces.size();
-      if (!readParsedList(reader, object.faces, parseFaceTrimmed, claimed(given))) return ObjectChunkEnd::endOfInput;
+      if (!readParsedList(reader, object.faces, appendFace, claimed(given))) return ObjectChunkEnd::endOfInput;
       noteBlockCount(counts, object, true, given, object.faces.size() - before);
     } else if (key == u"vertexattr" || holds(trimmed, u'{')) {
       if (skipBlockOpenedBy(line, reader)) return ObjectChunkEnd::endOfInput;

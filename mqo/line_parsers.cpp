@@ -26,36 +26,6 @@ std::size_t realsOf(TextView capture, std::array<double, N>& out) {
   return count;
 }
 
-// The elements of a list, each taken from the tokens by next(tokens, element), stored in out
-// with one allocation of the right size: a face's lists are the bulk of a big model's memory.
-template <class List, class Next>
-void fillList(TextView capture, List& out, Next next) {
-  using T = typename List::value_type;
-  constexpr std::size_t kOnStack = 32;
-  T buffer[kOnStack];
-  std::size_t count = 0;
-  BlankTokens tokens(capture);
-  while (count < kOnStack && next(tokens, buffer[count])) ++count;
-  if (count < kOnStack) {
-    out.assign(buffer, buffer + count);
-    return;
-  }
-  out.reserve(count + tokens.countLeft());
-  out.assign(buffer, buffer + count);
-  for (T element; next(tokens, element);) out.push_back(element);
-}
-
-bool nextInteger(BlankTokens& tokens, int32& out) { return tokens.nextInteger(out); }
-bool nextReal(BlankTokens& tokens, double& out) { return tokens.nextReal(out); }
-
-// a (u, v) pair needs both tokens; an odd last token is dropped
-bool nextPair(BlankTokens& tokens, Vec2& out) {
-  double u = 0;
-  double v = 0;
-  if (!tokens.nextReal(u) || !tokens.nextReal(v)) return false;
-  out = {u, v};
-  return true;
-}
 
 }  // namespace
 
@@ -72,7 +42,7 @@ Vec3 parseKeyVec3Trimmed(TextView line) {
 
 // face line: [count] attribute*, attribute = name "(" value ")" in any order;
 // V(int*) M(digits) UID(digits) UV(real*) CRS(real*), others ignored.
-MqoFace parseFaceTrimmed(TextView line) {
+void appendFaceTrimmed(MqoFaces& faces, TextView line) {
   static constexpr AttributePattern kAttributes[] = {
       {u"V", ValueShape::Text},   {u"M", ValueShape::Digits}, {u"UID", ValueShape::Digits},
       {u"UV", ValueShape::Text},  {u"CRS", ValueShape::Text},
@@ -80,13 +50,20 @@ MqoFace parseFaceTrimmed(TextView line) {
   std::optional<TextView> values[std::size(kAttributes)];
   scanAttributes(line, kAttributes, values);
 
-  MqoFace face;
-  if (values[0]) fillList(*values[0], face.vertexIndices, nextInteger);
-  if (values[1]) face.material = s3d::ParseInt(*values[1]);
-  if (values[2]) face.uid = s3d::ParseInt(*values[2]);
-  if (values[3]) fillList(*values[3], face.uvs, nextPair);
-  if (values[4]) fillList(*values[4], face.crs, nextReal);
-  return face;
+  if (values[0]) {
+    BlankTokens tokens(*values[0]);
+    for (int32 v; tokens.nextInteger(v);) faces.pushCorner(v);
+  }
+  if (values[3]) {
+    // a (u, v) pair needs both tokens; an odd last token is dropped
+    BlankTokens tokens(*values[3]);
+    for (double u, v; tokens.nextReal(u) && tokens.nextReal(v);) faces.pushUv({u, v});
+  }
+  if (values[4]) {
+    BlankTokens tokens(*values[4]);
+    for (double c; tokens.nextReal(c);) faces.pushCrs(c);
+  }
+  faces.endFace(values[1] ? s3d::ParseInt(*values[1]) : 0, values[2] ? s3d::ParseInt(*values[2]) : 0);
 }
 
 // material line: ["name"] attribute*, in any order; the name must open the line.
@@ -133,7 +110,13 @@ MqoMaterial parseMaterialTrimmed(TextView line) {
 
 Vec3 parseVec3(const String& line) { return parseVec3Trimmed(trimView(line)); }
 Vec3 parseKeyVec3(const String& line) { return parseKeyVec3Trimmed(trimView(line)); }
-MqoFace parseFaceLine(const String& line) { return parseFaceTrimmed(trimView(line)); }
+MqoFaceValues parseFaceLine(const String& line) {
+  MqoFaces one;
+  appendFaceTrimmed(one, trimView(line));
+  const MqoFace face = one[0];
+  return {{face.vertexIndices.begin(), face.vertexIndices.end()}, face.material, {face.uvs.begin(), face.uvs.end()},
+          face.uid, {face.crs.begin(), face.crs.end()}};
+}
 MqoMaterial parseMaterialLine(const String& line) { return parseMaterialTrimmed(trimView(line)); }
 
 }  // namespace vantrel

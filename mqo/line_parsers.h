@@ -8,7 +8,8 @@ namespace vantrel {
 
 Vec3 parseVec3Trimmed(TextView line);
 Vec3 parseKeyVec3Trimmed(TextView line);
-MqoFace parseFaceTrimmed(TextView line);
+// Appends the face of a face line to faces.
+void appendFaceTrimmed(MqoFaces& faces, TextView line);
 MqoMaterial parseMaterialTrimmed(TextView line);
 
 }  // namespace vantrel

@@ -27,7 +27,7 @@ bool skipBlockOpenedBy(std::u16string_view openingLine, s3d::TextReader reader);
 
 Vec3 parseVec3(const String& line);
 Vec3 parseKeyVec3(const String& line);
-MqoFace parseFaceLine(const String& line);
+MqoFaceValues parseFaceLine(const String& line);
 MqoMaterial parseMaterialLine(const String& line);
 
 }  // namespace vantrel

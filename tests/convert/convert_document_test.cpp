@@ -192,9 +192,9 @@ void fillSmallDocument(MqoDocument& document) {
   MqoObject object;
   object.name = u"body";
   object.vertices = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-  MqoFace quad;
+  MqoFaceValues quad;
   quad.vertexIndices = {0, 1, 2, 3};
-  MqoFace tri;
+  MqoFaceValues tri;
   tri.vertexIndices = {0, 1, 2};
   tri.material = 1;
   object.faces = {quad, tri};
@@ -204,6 +204,7 @@ void fillSmallDocument(MqoDocument& document) {
 TEST(ConvertDocument, CountsMatchAndTheDocumentStaysAsRead) {
   MqoDocument document;
   fillSmallDocument(document);
+  const MqoFaces faces = document.objects[0].faces;
   ConvertedModel model;
   convert(model, document, 1.0, {u"cut02"});
   EXPECT_EQ(model.path, u"/nowhere/model.mqo");
@@ -219,7 +220,7 @@ TEST(ConvertDocument, CountsMatchAndTheDocumentStaysAsRead) {
   EXPECT_EQ(model.meshes[0].data().vertices, model.parts[0].meshData.vertices);
   EXPECT_EQ(model.meshes[0].data().indices, model.parts[0].meshData.indices);
   EXPECT_TRUE(model.meshes[1].isEmpty());  // an empty object still becomes a part
-  for (const MqoFace& f : document.objects[0].faces) EXPECT_TRUE(f.triangles.empty());
+  EXPECT_EQ(document.objects[0].faces, faces);
 }
 
 // the command reads the parts' own mesh data: a drawable copy of it would only take memory
@@ -258,7 +259,7 @@ TEST(ConvertDocument, AGivenAwayDocumentLosesEachObjectsListsAndGivesTheSameMode
     EXPECT_EQ(fromGiven.parts[i].bindPosition, fromKept.parts[i].bindPosition) << "part " << i;
   }
   for (const MqoObject& object : given.objects) {  // what the conversion left of it
-    EXPECT_EQ(object.faces.capacity(), 0u);
+    EXPECT_EQ(object.faces.reservedBytes(), 0u);
     EXPECT_EQ(object.vertices.capacity(), 0u);
   }
   EXPECT_EQ(given.materials.size(), kept.materials.size());

@@ -11,26 +11,25 @@ namespace {
 
 using Triangles = Array<Array<int32>>;
 
-MqoObject polygon(const Array<Vec3>& corners) {
+// One face over the corners in order; corner `bad` names vertex `badVertex` instead, when given.
+MqoObject polygon(const Array<Vec3>& corners, size_t bad = SIZE_MAX, int32 badVertex = 0) {
   MqoObject object;
   object.vertices = corners;
-  MqoFace face;
-  for (size_t i = 0; i < corners.size(); ++i) face.vertexIndices.push_back(static_cast<int32>(i));
+  MqoFaceValues face;
+  for (size_t i = 0; i < corners.size(); ++i) face.vertexIndices.push_back(i == bad ? badVertex : static_cast<int32>(i));
   object.faces.push_back(face);
   return object;
 }
 
 Triangles cut(const Array<Vec3>& corners, int32 mode) {
-  MqoObject object = polygon(corners);
-  cutPolygon(object, object.faces[0], mode);
-  return object.faces[0].triangles;
+  const MqoObject object = polygon(corners);
+  return cutPolygon(object, object.faces[0], mode);
 }
 
 Triangles fan(int32 n, int32 origin) {
-  MqoFace face;
+  MqoFaceValues face;
   face.vertexIndices.resize(static_cast<size_t>(n));
-  fanTriangulate(face, origin);
-  return face.triangles;
+  return fanTriangulate(face.view(), origin);
 }
 
 const Array<Vec3> kSquare{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
@@ -102,21 +101,11 @@ TEST(FanTriangulate, FansFromTheOriginInCornerOrder) {
   EXPECT_EQ(fan(2, 0), Triangles{});
 }
 
-TEST(CutPolygon, EmptiesAnEarlierTriangleList) {
-  MqoObject object = polygon(kSquare);
-  object.faces[0].triangles = {{9, 9, 9}};
-  cutPolygon(object, object.faces[0], 1);
-  EXPECT_EQ(object.faces[0].triangles, (Triangles{{0, 1, 2}, {0, 2, 3}}));
-}
-
 TEST(CutPolygon, CornerOutsideTheVerticesGivesNoTriangles) {
   for (int32 mode : {0, 1, 2}) {
     for (int32 bad : {-1, 4, 1 << 30}) {
-      MqoObject object = polygon(kSquare);
-      object.faces[0].vertexIndices[2] = bad;
-      object.faces[0].triangles = {{0, 1, 2}};
-      cutPolygon(object, object.faces[0], mode);
-      EXPECT_TRUE(object.faces[0].triangles.empty()) << "mode " << mode << " index " << bad;
+      const MqoObject object = polygon(kSquare, 2, bad);
+      EXPECT_TRUE(cutPolygon(object, object.faces[0], mode).empty()) << "mode " << mode << " index " << bad;
     }
   }
 }
@@ -185,11 +174,10 @@ TEST(CutPolygon, ReadsOnlyTheFacesVertices) {
   // the face uses vertices 3, 1, 4, 0 of a larger list, in that order
   MqoObject object;
   object.vertices = {{0, 1, 0}, {1, 0, 0}, {99, 99, 99}, {0, 0, 0}, {1, 1, 1}};
-  MqoFace face;
+  MqoFaceValues face;
   face.vertexIndices = {3, 1, 4, 0};
   object.faces.push_back(face);
-  cutPolygon(object, object.faces[0], 1);
-  EXPECT_EQ(object.faces[0].triangles, (Triangles{{1, 2, 3}, {1, 3, 0}}));
+  EXPECT_EQ(cutPolygon(object, object.faces[0], 1), (Triangles{{1, 2, 3}, {1, 3, 0}}));
 }
 
 // A circle with corner 0 pushed out into a spike, from where the circle's near edges are seen
@@ -206,13 +194,11 @@ MqoObject spikedCircle(size_t n) {
 
 TEST(CutPolygon, FacesAboveTheCornerLimitGetTheFanFromCornerZeroInEveryMode) {
   MqoObject atLimit = spikedCircle(kMaxShapedCutCorners);
-  cutPolygon(atLimit, atLimit.faces[0], 1);
-  EXPECT_NE(atLimit.faces[0].triangles.front().front(), 0) << "the best fan still decides at the limit";
+  EXPECT_NE(cutPolygon(atLimit, atLimit.faces[0], 1).front().front(), 0) << "the best fan still decides at the limit";
 
   MqoObject above = spikedCircle(kMaxShapedCutCorners + 1);
   for (int32 mode : {0, 1, 2, 7}) {
-    cutPolygon(above, above.faces[0], mode);
-    EXPECT_EQ(above.faces[0].triangles, fan(static_cast<int32>(kMaxShapedCutCorners + 1), 0)) << "mode " << mode;
+    EXPECT_EQ(cutPolygon(above, above.faces[0], mode), fan(static_cast<int32>(kMaxShapedCutCorners + 1), 0)) << "mode " << mode;
   }
 }
 
@@ -220,13 +206,13 @@ TEST(CutPolygon, FacesAboveTheCornerLimitGetTheFanFromCornerZeroInEveryMode) {
 TEST(CutPolygon, HugeFaceOverFewVerticesIsCutAsAFan) {
   MqoObject object;
   object.vertices = kSquare;
-  MqoFace face;
+  MqoFaceValues face;
   for (int32 i = 0; i < 150000; ++i) face.vertexIndices.push_back(i % 4);
   object.faces.push_back(face);
   for (int32 mode : {1, 2}) {
-    cutPolygon(object, object.faces[0], mode);
-    ASSERT_EQ(object.faces[0].triangles.size(), 149998u);
-    EXPECT_EQ(object.faces[0].triangles.back(), (Array<int32>{0, 149998, 149999}));
+    const Triangles triangles = cutPolygon(object, object.faces[0], mode);
+    ASSERT_EQ(triangles.size(), 149998u);
+    EXPECT_EQ(triangles.back(), (Array<int32>{0, 149998, 149999}));
   }
 }
 

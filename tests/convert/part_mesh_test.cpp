@@ -14,8 +14,8 @@ namespace {
 using s3d::Float2;
 using s3d::Float3;
 
-MqoFace face(Array<int32> corners, int32 material, Array<Vec2> uvs = {}) {
-  MqoFace f;
+MqoFaceValues face(Array<int32> corners, int32 material, Array<Vec2> uvs = {}) {
+  MqoFaceValues f;
   f.vertexIndices = std::move(corners);
   f.material = material;
   f.uvs = std::move(uvs);
@@ -99,7 +99,7 @@ TEST(PartMesh, FlatNormalsLeaveOutReversedTriangles) {
 TEST(PartMesh, FlatVerticesAreMirroredScaledAndTakeTheirCornerUv) {
   MqoObject object = quadObject(0);
   object.vertices[2] = {2, 4, 6};
-  object.faces[0].uvs.resize(3);  // corner 3 has no UV
+  object.faces = {face({0, 1, 2, 3}, 0, {{0, 0}, {1, 0}, {1, 1}})};  // corner 3 has no UV
   const ModelPart part = build(object, materials({0}), false, 0.5);
   ASSERT_EQ(part.meshData.vertices.size(), 6u);
   EXPECT_EQ(part.meshData.vertices[2].position, (Float3{1, 2, -3}));
@@ -208,7 +208,6 @@ TEST(PartMesh, CutsInTheGivenModeAndLeavesTheObjectAlone) {
   const ModelPart best = build(object, materials({0}), false, 1.0, 1);
   EXPECT_EQ(simple.meshData.indices, (Array<uint32>{0, 1, 2, 0, 2, 3}));
   EXPECT_EQ(best.meshData.indices, (Array<uint32>{1, 2, 3, 1, 3, 0}));
-  EXPECT_TRUE(object.faces[0].triangles.empty());
 }
 
 // A big object of every kind of face: 0 to 12 corners, corners near one another or far apart,
@@ -229,7 +228,7 @@ MqoObject bigObject(int32 shading) {
     const int32 kind = below(20);
     const int32 n = kind == 0 ? below(3) : (kind < 8 ? 3 + below(2) : 3 + below(10));
     const int32 base = below(kVertices - 40);
-    MqoFace face;
+    MqoFaceValues face;
     for (int32 k = 0; k < n; ++k) face.vertexIndices.push_back(kind % 3 == 0 ? below(kVertices) : base + below(40));
     if (kind == 4 && n > 0) face.vertexIndices[static_cast<size_t>(below(n))] = face.vertexIndices[0];
     if (kind == 5 && n > 0) face.vertexIndices[static_cast<size_t>(below(n))] = below(2) ? kVertices : -1;
@@ -240,7 +239,7 @@ MqoObject bigObject(int32 shading) {
       const int32 pick = below(10);
       face.uvs.push_back(pick < 7 ? ownUv(v) : (pick < 9 ? Vec2{below(4) * 0.25, 0.5} : Vec2{-0.25, 0.75}));
     }
-    object.faces.push_back(std::move(face));
+    object.faces.push_back(face);
   }
   return object;
 }

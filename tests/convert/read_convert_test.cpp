@@ -68,7 +68,6 @@ void expectMatchesDocument(const ConvertedModel& model, const MqoDocument& docum
     if (object.shading != 0) {
       EXPECT_GE(part.meshData.vertices.size(), object.vertices.size());
     }
-    for (const MqoFace& f : object.faces) ASSERT_TRUE(f.triangles.empty());
   }
 }
 

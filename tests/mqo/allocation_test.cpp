@@ -1,5 +1,5 @@
-// Faces of few corners are read without a heap allocation each: a block of blank lines
-// (each one a face) or of triangles and quads costs memory for the face list alone.
+// Faces are read without a heap allocation each: a block of blank lines (each one a face) or
+// of triangles and quads costs memory for the object's flat lists alone.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "mqo/line_parsers.h"
 #include "mqo/reader.h"
 #include "tests/mqo/mqo_test_support.h"
 
@@ -33,24 +34,29 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 namespace vantrel {
 namespace {
 
-TEST(FaceAllocations, LinesOfUpToFourCornersAllocateNothing) {
-  struct Case {
-    const char16_t* line;
-    bool allocates;
+TEST(FaceAllocations, AFaceLineAllocatesNothingOnceTheFlatListsHaveRoom) {
+  const char16_t* const lines[] = {
+      u"",
+      u"3 V(0 1 2) M(0) UV(0 0 1 0 1 1)",
+      u"4 V(0 1 2 3) M(2) UID(7) UV(0 0 1 0 1 1 0 1)",
+      u"4 V(0 1 2 3) M(2) UV(0 0 1 0 1 1 0 1) CRS(1 2 3 4)",
+      u"5 V(0 1 2 3 4)",
+      u"40 V(0 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9 0 1 2 3 4 5 6 7 8 9)",
   };
-  const Case cases[] = {
-      {u"", false},
-      {u"3 V(0 1 2) M(0) UV(0 0 1 0 1 1)", false},
-      {u"4 V(0 1 2 3) M(2) UID(7) UV(0 0 1 0 1 1 0 1)", false},
-      {u"4 V(0 1 2 3) M(2) UV(0 0 1 0 1 1 0 1) CRS(1 2 3 4)", true},
-      {u"5 V(0 1 2 3 4)", true},
-  };
-  for (const Case& c : cases) {
-    const String line = c.line;
-    const std::size_t before = allocations;
-    const MqoFace face = parseFaceLine(line);
-    EXPECT_EQ(allocations > before, c.allocates) << test::utf8(line);
+  MqoFaces faces;
+  for (int round = 0; round < 2; ++round) {
+    for (const char16_t* line : lines) appendFaceTrimmed(faces, line);
   }
+  faces.resize(0);
+  for (const char16_t* line : lines) {
+    const std::size_t before = allocations;
+    appendFaceTrimmed(faces, line);
+    EXPECT_EQ(allocations, before) << test::utf8(line);
+  }
+  ASSERT_EQ(faces.size(), std::size(lines));
+  EXPECT_EQ(faces[2].uid, 7);
+  EXPECT_EQ(faces[3].crs.size(), 4u);
+  EXPECT_EQ(faces[5].vertexIndices.size(), 40u);
 }
 
 TEST(FaceAllocations, ABigFaceBlockAllocatesForTheListAlone) {

@@ -17,8 +17,8 @@ using test::same;
 using test::sameList;
 
 ::testing::AssertionResult sameFace(const String& line) {
-  const MqoFace a = parseFaceLine(line);
-  const MqoFace b = oracle::parseFaceLine(line);
+  const MqoFaceValues a = parseFaceLine(line);
+  const MqoFaceValues b = oracle::parseFaceLine(line);
   if (a.vertexIndices == b.vertexIndices && a.material == b.material && a.uid == b.uid && sameList(a.uvs, b.uvs) &&
       sameList(a.crs, b.crs)) {
     return ::testing::AssertionSuccess();
@@ -118,7 +118,7 @@ TEST(DifferentialAgainstRegex, GeneratedFaceLines) {
   for (int i = 0; i < 4000; ++i) {
     const String line = gen.faceLine();
     ASSERT_TRUE(sameFace(line));
-    const MqoFace face = parseFaceLine(line);
+    const MqoFaceValues face = parseFaceLine(line);
     withVertices += !face.vertexIndices.empty();
     withUvs += !face.uvs.empty();
   }

@@ -28,12 +28,11 @@ class FaceLine : public ::testing::TestWithParam<FaceCase> {};
 
 TEST_P(FaceLine, ReadsItsAttributes) {
   const FaceCase& c = GetParam();
-  const MqoFace face = parseFaceLine(u(c.line));
+  const MqoFaceValues face = parseFaceLine(u(c.line));
   EXPECT_EQ(face.vertexIndices, c.vertices) << c.line;
   EXPECT_EQ(face.material, c.material) << c.line;
   EXPECT_EQ(face.uvs, c.uvs) << c.line;
   EXPECT_EQ(face.crs, c.crs) << c.line;
-  EXPECT_TRUE(face.triangles.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -68,7 +67,7 @@ struct AttributeBoundaryCase {
 class FaceAttributeSearch : public ::testing::TestWithParam<AttributeBoundaryCase> {};
 
 TEST_P(FaceAttributeSearch, FindsNamesOnlyAtWordStartsOutsideQuotes) {
-  const MqoFace face = parseFaceLine(u(GetParam().line));
+  const MqoFaceValues face = parseFaceLine(u(GetParam().line));
   EXPECT_EQ(face.vertexIndices, GetParam().vertices) << GetParam().line;
   EXPECT_EQ(face.uvs, GetParam().uvs) << GetParam().line;
 }
@@ -83,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AttributeBoundaryCase{"3 (V(1 2 3)) UV(0 1 \"x\" 2)", {1, 2, 3}, {{0, 1}, {0, 2}}}));
 
 TEST(FaceLine, UidIsReadBesideTheMaterial) {
-  const MqoFace face = parseFaceLine(u"3 V(0 1 2) M(1) UID(7)");
+  const MqoFaceValues face = parseFaceLine(u"3 V(0 1 2) M(1) UID(7)");
   EXPECT_EQ(face.material, 1);
   EXPECT_EQ(face.uid, 7);
 }
@@ -103,7 +102,7 @@ TEST(FaceLine, SpaceAfterParenthesisAddedAnExtraCorner) {
       {"3 V(\t)", {}, {}},
   };
   for (const auto& c : cases) {
-    const MqoFace face = parseFaceLine(u(c.line));
+    const MqoFaceValues face = parseFaceLine(u(c.line));
     EXPECT_EQ(face.vertexIndices, c.vertices) << c.line;
     EXPECT_EQ(face.uvs, c.uvs) << c.line;
   }

@@ -21,10 +21,13 @@ namespace {
 using test::same;
 using test::sameList;
 
-bool same(const MqoFace& a, const MqoFace& b) {
-  return a.vertexIndices == b.vertexIndices && a.material == b.material && a.uid == b.uid && sameList(a.uvs, b.uvs) &&
-         sameList(a.crs, b.crs);
+bool same(const MqoFace& a, const MqoFaceValues& b) {
+  return a.vertexIndices == b.vertexIndices && a.material == b.material && a.uid == b.uid &&
+         sameList(Array<Vec2>(a.uvs.begin(), a.uvs.end()), b.uvs) && sameList(Array<double>(a.crs.begin(), a.crs.end()), b.crs);
 }
+
+const auto appendFace = [](MqoFaces& faces, auto line) { appendFaceTrimmed(faces, line); };
+const auto appendVertex = [](Array<Vec3>& vertices, auto line) { vertices.push_back(parseVec3Trimmed(line)); };
 
 std::u16string ascii(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
@@ -106,8 +109,8 @@ TEST(ParsedList, FaceBlocksReadLikeLineByLine) {
     ASSERT_GT(bytes.size(), 3 * s3d::TextReader::kChunkBytes);
     s3d::TextReader reader = test::readerOver(bytes);
     ASSERT_TRUE(reader.readLine().has_value());
-    s3d::Array<MqoFace> faces;
-    EXPECT_EQ(readParsedList(reader, faces, parseFaceTrimmed), c.closed) << c.name;
+    MqoFaces faces;
+    EXPECT_EQ(readParsedList(reader, faces, appendFace), c.closed) << c.name;
     ASSERT_EQ(faces.size(), lines.size()) << c.name;
     for (size_t i = 0; i < lines.size(); ++i) {
       ASSERT_TRUE(same(faces[i], parseFaceLine(trimmedLine(lines[i])))) << c.name << ", line " << i;
@@ -129,7 +132,7 @@ TEST(ParsedList, VertexBlocksReadLikeLineByLineAfterAnyFirstLine) {
     s3d::TextReader reader = test::readerOver(encoded(text, false));
     for (size_t i = 0; i <= before; ++i) ASSERT_TRUE(reader.readLine().has_value());
     s3d::Array<Vec3> vertices;
-    EXPECT_TRUE(readParsedList(reader, vertices, parseVec3Trimmed));
+    EXPECT_TRUE(readParsedList(reader, vertices, appendVertex));
     ASSERT_EQ(vertices.size(), lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
       ASSERT_TRUE(same(vertices[i], parseVec3(String(lines[i])))) << i;
@@ -148,8 +151,8 @@ TEST(ParsedList, TheFirstLineWithABraceClosesTheBlock) {
       const std::vector<std::u16string> lines = faceLines(40000, 9, asciiOnly);
       const std::u16string text = joined(lines) + c.closing + u"\n" + joined(lines) + u"}\n";
       s3d::TextReader reader = test::readerOver(encoded(text, false));
-      s3d::Array<MqoFace> faces;
-      EXPECT_TRUE(readParsedList(reader, faces, parseFaceTrimmed)) << c.name;
+      MqoFaces faces;
+      EXPECT_TRUE(readParsedList(reader, faces, appendFace)) << c.name;
       EXPECT_EQ(faces.size(), lines.size()) << c.name;
       const Optional<String> next = reader.readLine();
       ASSERT_TRUE(next.has_value()) << c.name;
@@ -167,9 +170,9 @@ TEST(ParsedList, AFailureComesOutAndLeavesOnlyParsedElements) {
     const std::u16string marker = u"\t\tfail";
     const std::u16string wanted = lines[failing];
     text.replace(text.find(wanted + u"\n"), wanted.size(), marker);
-    const auto parse = [&](TextView line) {
-      if (line == trimView(marker)) throw std::runtime_error("no memory");
-      return parseVec3Trimmed(line);
+    const auto parse = [&](Array<Vec3>& list, auto line) {
+      if (String(line.begin(), line.end()) == trimView(marker)) throw std::runtime_error("no memory");
+      list.push_back(parseVec3Trimmed(line));
     };
     s3d::TextReader reader = test::readerOver(encoded(text, false));
     s3d::Array<Vec3> vertices;

@@ -76,14 +76,14 @@ struct Line {
 
 }  // namespace
 
-MqoFace parseFaceLine(const String& raw) {
+MqoFaceValues parseFaceLine(const String& raw) {
   static const Attribute V = attribute(L"V", L"V\\(([^\\)]+)\\)");
   static const Attribute M = attribute(L"M", L"M\\((\\d+)\\)");
   static const Attribute UID = attribute(L"UID", L"UID\\((\\d+)\\)");
   static const Attribute UV = attribute(L"UV", L"UV\\(([^\\)]+)\\)");
   static const Attribute CRS = attribute(L"CRS", L"CRS\\(([^\\)]+)\\)");
   const Line line(raw);
-  MqoFace face;
+  MqoFaceValues face;
   if (auto c = line[V]) {
     for (const String& t : splitBlanks(*c)) face.vertexIndices.push_back(s3d::ParseInt(t));
   }

@@ -6,7 +6,7 @@
 
 namespace vantrel::oracle {
 
-MqoFace parseFaceLine(const String& line);
+MqoFaceValues parseFaceLine(const String& line);
 MqoMaterial parseMaterialLine(const String& line);
 
 }  // namespace vantrel::oracle

@@ -132,9 +132,11 @@ TEST(HostileInput, NoLimitOfMemoryMakesTheCommandAbort) {
   dir.write("flat.mqo", text + "Eof\n");
   const std::string input = dir.file("flat.mqo").string();
   int failed = 0;
-  for (rlim_t mb = 16; mb <= 160; mb += 2) {
+  // from a limit the program's libraries barely load under: a small model starts no thread
+  for (rlim_t mb = 6; mb <= 160; mb += 2) {
     const ConvertRun run = runConvert({"--double-sided", input, dir.file("out.pmd").string()}, {.addressSpaceBytes = mb << 20});
     ASSERT_NE(run.status, -1) << "killed by a signal at " << mb << " MB: " << run.err;
+    if (run.status == 127 && run.err.find("error while loading shared libraries") != std::string::npos) continue;
     if (run.status == 0) continue;
     ++failed;
     EXPECT_EQ(run.status, 1) << mb << " MB: " << run.err;
