@@ -49,13 +49,14 @@ PmdRigidBody makeRigidBody(const PmdData& pmd, int32 boneIndex, const s3d::XMLEl
 }
 
 // Types 5 and 9 need a "rot-parent" that names a bone; without one the element is passed over.
-void applyBoneElement(PmdData& pmd, const s3d::XMLElement& element) {
-  const int32 index = boneAttribute(pmd, element, u"name");
+void applyBoneElement(PmdData& pmd, SettingsBones& bones, const s3d::XMLElement& element) {
+  UnknownBoneNames& unknown = bones.unknownInBones;
+  const int32 index = boneAttribute(bones, unknown, element, u"name");
   if (index < 0) return;
   const int32 type = intAttribute(element, u"type", u"");
   PmdBone& bone = pmd.bones[static_cast<size_t>(index)];
   if (type == 5 || type == 9) {
-    const int32 rotParent = boneAttribute(pmd, element, u"rot-parent");
+    const int32 rotParent = boneAttribute(bones, unknown, element, u"rot-parent");
     if (rotParent < 0) return;
     if (type == 5) {
       bone.ikParent = rotParent;
@@ -70,9 +71,10 @@ void applyBoneElement(PmdData& pmd, const s3d::XMLElement& element) {
   });
 }
 
-void applyIkElement(PmdData& pmd, const s3d::XMLElement& element) {
-  const int32 bone = boneAttribute(pmd, element, u"name");
-  const int32 target = boneAttribute(pmd, element, u"target");
+void applyIkElement(PmdData& pmd, SettingsBones& bones, const s3d::XMLElement& element) {
+  UnknownBoneNames& unknown = bones.unknownInIks;
+  const int32 bone = boneAttribute(bones, unknown, element, u"name");
+  const int32 target = boneAttribute(bones, unknown, element, u"target");
   if (bone < 0 || target < 0) return;
 
   PmdIk ik;
@@ -82,7 +84,7 @@ void applyIkElement(PmdData& pmd, const s3d::XMLElement& element) {
   ik.control = static_cast<float>(realAttribute(element, u"control", u"0.5"));
   forEachChildNamed(element, u"children", [&](const s3d::XMLElement& children) {
     forEachChildNamed(children, u"child", [&](const s3d::XMLElement& child) {
-      const int32 c = pmd.findBone(child.text());
+      const int32 c = bones.find(child.text(), unknown);
       if (c >= 0) ik.children.push_back(c);
     });
   });
@@ -96,16 +98,26 @@ void applyIkElement(PmdData& pmd, const s3d::XMLElement& element) {
 
 }  // namespace
 
-void readBoneSettings(PmdData& pmd, const s3d::XMLElement& root) {
-  forEachChildNamed(root, u"bones", [&](const s3d::XMLElement& bones) {
-    forEachChildNamed(bones, u"bone", [&](const s3d::XMLElement& bone) { applyBoneElement(pmd, bone); });
+void readBoneSettings(PmdData& pmd, const s3d::XMLElement& root, SettingsBones& bones) {
+  forEachChildNamed(root, u"bones", [&](const s3d::XMLElement& list) {
+    forEachChildNamed(list, u"bone", [&](const s3d::XMLElement& bone) { applyBoneElement(pmd, bones, bone); });
   });
 }
 
-void readIkSettings(PmdData& pmd, const s3d::XMLElement& root) {
+void readIkSettings(PmdData& pmd, const s3d::XMLElement& root, SettingsBones& bones) {
   forEachChildNamed(root, u"iks", [&](const s3d::XMLElement& iks) {
-    forEachChildNamed(iks, u"ik", [&](const s3d::XMLElement& ik) { applyIkElement(pmd, ik); });
+    forEachChildNamed(iks, u"ik", [&](const s3d::XMLElement& ik) { applyIkElement(pmd, bones, ik); });
   });
+}
+
+void readBoneSettings(PmdData& pmd, const s3d::XMLElement& root) {
+  SettingsBones bones(pmd);
+  readBoneSettings(pmd, root, bones);
+}
+
+void readIkSettings(PmdData& pmd, const s3d::XMLElement& root) {
+  SettingsBones bones(pmd);
+  readIkSettings(pmd, root, bones);
 }
 
 }  // namespace vantrel

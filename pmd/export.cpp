@@ -13,6 +13,7 @@
 #include "pmd/side_files.h"
 #include "pmd/system_reason.h"
 #include "pmd/texture_names.h"
+#include "pmd/user_defined_names.h"
 #include "pmd/writer.h"
 
 namespace vantrel {
@@ -30,7 +31,8 @@ PreparedExport prepareExport(const ConvertedModel& model, const ExportOptions& o
     markTipBones(pmd);
     applySideFiles(prepared, exportBasePath(model.path), options);
     if (!prepared.failure) {
-      for (const Array<Notice>& kind : {textureNameWarnings(pmd), cutNameWarnings(pmd), ikChainWarnings(pmd)})
+      for (const Array<Notice>& kind :
+           {userDefinedAreaWarnings(pmd), textureNameWarnings(pmd), cutNameWarnings(pmd), ikChainWarnings(pmd)})
         prepared.warnings.insert(prepared.warnings.end(), kind.begin(), kind.end());
     }
   } catch (const std::bad_alloc&) {

@@ -16,8 +16,13 @@ constexpr size_t kMaxFrames = 255;
 // range in order, minus the named bones.
 struct RemainingBones {
   Array<bool> taken;
-  explicit RemainingBones(size_t boneCount) : taken(boneCount, false) {}
-  void take(int32 bone) { taken[static_cast<size_t>(bone)] = true; }
+  size_t left;
+  explicit RemainingBones(size_t boneCount) : taken(boneCount, false), left(boneCount > 0 ? boneCount - 1 : 0) {}
+  void take(int32 bone) {
+    if (bone == 0 || taken[static_cast<size_t>(bone)]) return;
+    taken[static_cast<size_t>(bone)] = true;
+    --left;
+  }
   Array<int32> list() const {
     Array<int32> bones;
     for (size_t i = 1; i < taken.size(); ++i)
@@ -30,13 +35,14 @@ String generatedFrameName(int32 number) { return makeFrameName(s3d::Pad(number, 
 
 struct FrameReader {
   PmdData& pmd;
+  SettingsBones& names;
   RemainingBones remaining;
   int32 counter = 0;
 
   Array<int32> collectBones(const s3d::XMLElement& element) {
     Array<int32> bones;
     forEachChildNamed(element, u"in", [&](const s3d::XMLElement& in) {
-      const int32 bone = pmd.findBone(in.text());
+      const int32 bone = names.find(in.text(), names.unknownInFrames);
       if (bone < 0) return;
       bones.push_back(bone);
       remaining.take(bone);
@@ -61,8 +67,9 @@ struct FrameReader {
 
   // Each "frames" element starts again at the first remaining bone; the total stays within 255.
   void appendAutomaticFrames(size_t groupSize) {
+    // before the list is made: a file of many "frames" elements must not make it each time
+    if (pmd.frames.size() >= kMaxFrames || remaining.left == 0) return;
     const Array<int32> bones = remaining.list();
-    if (pmd.frames.size() >= kMaxFrames) return;
     const size_t frameCount =
         std::min((bones.size() + groupSize - 1) / groupSize, kMaxFrames - pmd.frames.size());
     for (size_t k = 0; k < frameCount; ++k) {
@@ -78,11 +85,16 @@ struct FrameReader {
 
 }  // namespace
 
-void readFrameSettings(PmdData& pmd, const s3d::XMLElement& root) {
+void readFrameSettings(PmdData& pmd, const s3d::XMLElement& root, SettingsBones& bones) {
   // the builder's frames go as soon as the file parses, whatever it holds
   pmd.frames.clear();
-  FrameReader reader{pmd, RemainingBones(pmd.bones.size())};
+  FrameReader reader{pmd, bones, RemainingBones(pmd.bones.size())};
   forEachChildNamed(root, u"frames", [&](const s3d::XMLElement& frames) { reader.readFramesElement(frames); });
+}
+
+void readFrameSettings(PmdData& pmd, const s3d::XMLElement& root) {
+  SettingsBones bones(pmd);
+  readFrameSettings(pmd, root, bones);
 }
 
 void readHeaderSettings(PmdData& pmd, const s3d::XMLElement& root) {

@@ -6,6 +6,7 @@
 #include "platform/parse.h"
 #include "platform/xml.h"
 #include "pmd/pmd_data.h"
+#include "pmd/settings_bones.h"
 
 namespace vantrel {
 
@@ -37,8 +38,9 @@ inline double realAttribute(const s3d::XMLElement& e, std::u16string_view name,
 }
 
 // An absent attribute looks up the empty name.
-inline int32 boneAttribute(const PmdData& pmd, const s3d::XMLElement& e, std::u16string_view name) {
-  return pmd.findBone(attributeOr(e, name, u""));
+inline int32 boneAttribute(SettingsBones& bones, UnknownBoneNames& unknown, const s3d::XMLElement& e,
+                           std::u16string_view name) {
+  return bones.find(attributeOr(e, name, u""), unknown);
 }
 
 }  // namespace vantrel

@@ -59,11 +59,14 @@ bool applySettingsFile(PreparedExport& prepared, const String& path) {
     prepared.failure = unusable(settingsProblem(path, error), u"設定ファイル", path, systemError);
     return false;
   }
-  // one parse for the four readers, in the export's order
-  readBoneSettings(prepared.pmd, xml.root());
-  readIkSettings(prepared.pmd, xml.root());
-  readFrameSettings(prepared.pmd, xml.root());
+  // one parse and one table of the bone names for the four readers, in the export's order
+  SettingsBones bones(prepared.pmd);
+  readBoneSettings(prepared.pmd, xml.root(), bones);
+  readIkSettings(prepared.pmd, xml.root(), bones);
+  readFrameSettings(prepared.pmd, xml.root(), bones);
   readHeaderSettings(prepared.pmd, xml.root());
+  const Array<Notice> unknown = unknownBoneWarnings(bones);
+  prepared.warnings.insert(prepared.warnings.end(), unknown.begin(), unknown.end());
   return true;
 }
 

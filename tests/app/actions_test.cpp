@@ -10,6 +10,7 @@
 #include "platform/texture.h"
 #include "tests/support/convert_run.h"
 #include "tests/support/doll.h"
+#include "tests/support/fault_mount.h"
 #include "tests/support/hostile_outputs.h"
 #include "tests/support/shift_jis_names.h"
 #include "tests/support/small_mount.h"
@@ -317,6 +318,54 @@ TEST_F(Actions, AModelBeyondAPmdLimitIsRefusedBeforeTheSaveDialogWithItsReason) 
 }
 
 // What the conversion leaves out follows "表示しました", what the texture names lose follows
+// A read that fails (EIO, from a FUSE file system) is told with the system's reason: the load
+// shows nothing, the export writes nothing.
+TEST_F(Actions, AFailedReadIsToldWithTheSystemsReason) {
+  TempFolder folder("read-faults");
+  std::filesystem::create_directories(folder.path / "backing");
+  for (const char* name : {"m.mqo", "n.mqo"}) copyDoll(folder.path / "backing" / name);
+  std::ofstream(folder.path / "backing" / "n.xml") << "<model/>";
+  const test::FaultMount mount(folder.path / "backing", folder.path / "in", {"m.mqo", "n.xml"});
+  if (!mount.mounted()) GTEST_SKIP() << "no FUSE here (python3-fusepy, /dev/fuse and the right to mount)";
+
+  scene().loadModel(folder.file("in/m.mqo"));
+  app.frame();
+  EXPECT_TRUE(data().models.empty());
+  EXPECT_FALSE(makeEnabled());
+  EXPECT_EQ(app.popups(), (Array<String>{u"ロードに失敗しました", u"読み込めません (入出力エラー) (m.mqo)"}));
+  app.frames(400);
+
+  app.backend.tickCheckBox(app.panel(kOutputPanel), u"cb_settings");
+  app.frame();
+  scene().loadModel(folder.file("in/n.mqo"));
+  app.frames(400);
+  const std::string said = app.pushMake(folder.file("out.pmd"));
+  EXPECT_EQ(said, "vantrel: settings file " + (folder.path / "in/n.xml").string() + " cannot be read: Input/output error\n");
+  EXPECT_EQ(app.popups(), (Array<String>{u"失敗しました", u"設定ファイルを読めません (n.xml: 入出力エラー)"}));
+  EXPECT_FALSE(std::filesystem::exists(folder.path / "out.pmd"));
+}
+
+// Settings entries naming bones the model has not: one popup per kind of entry, after the
+// outcome.
+TEST_F(Actions, SettingsNamingBonesTheModelHasNotAreToldOncePerKind) {
+  TempFolder folder("unknown-bones");
+  copyDoll(folder.path / "人形.mqo");
+  std::ofstream(folder.path / "人形.xml")
+      << "<model><bones><bone name=\"左足\"/><bone name=\"腕\" type=\"5\" rot-parent=\"右足\"/><bone name=\"左足\"/>"
+         "</bones><iks><ik name=\"足ＩＫ\" target=\"無い\"/></iks>"
+         "<frames><frame name=\"f\"><in>尻尾</in><in>肩</in></frame><hide><in>羽</in></hide></frames></model>";
+  app.backend.tickCheckBox(app.panel(kOutputPanel), u"cb_settings");
+  app.frame();
+  scene().loadModel(folder.file("人形.mqo"));
+  app.frames(400);
+  app.pushMake(folder.file("out.pmd"));
+  EXPECT_EQ(app.popups(), (Array<String>{u"出力しました", u"設定ファイルのボーン設定にモデルにないボーン名が 3 個あります",
+                                         u"最初: \"左足\"", u"設定ファイルのIK設定にモデルにないボーン名が 1 個あります",
+                                         u"最初: \"無い\"", u"設定ファイルの表示枠設定にモデルにないボーン名が 2 個あります",
+                                         u"最初: \"尻尾\""}));
+  EXPECT_TRUE(std::filesystem::exists(folder.path / "out.pmd"));
+}
+
 // "出力しました": one popup per kind, each line under the one before.
 // A 24-bit BMP of width x height white pixels: small as a file, whatever its size on screen.
 std::string whiteBmp(int32 width, int32 height) {
@@ -557,13 +606,15 @@ TEST_F(Actions, ExportWritesWhatVantrelConvertWrites) {
     EXPECT_EQ(written, readBytes(folder.path / "tool.pmd"));
 
     const Array<String> shown = fresh.popups();
-    // the doll's IK chain keeps a link off its target's way to the root, as a warning to show
-    const Array<String> warned = {u"IKのリンク 1 個がターゲットの親をたどった先にありません",
+    // the doll's settings name a bone it has not, and its IK chain keeps a link off its
+    // target's way to the root: warnings to show
+    const Array<String> warned = {u"設定ファイルのボーン設定にモデルにないボーン名が 1 個あります", u"最初: \"ない骨\"",
+                                  u"IKのリンク 1 個がターゲットの親をたどった先にありません",
                                   u"最初: IK \"足ＩＫ\" のリンク \"ひざ\" (ターゲット \"足首\")"};
-    ASSERT_GE(shown.size(), c.settings ? 3u : 1u);
+    ASSERT_GE(shown.size(), c.settings ? 5u : 1u);
     if (c.settings) {
-      EXPECT_EQ(shown[shown.size() - 3], u"出力しました");
-      EXPECT_EQ(Array<String>(shown.end() - 2, shown.end()), warned);
+      EXPECT_EQ(shown[shown.size() - 5], u"出力しました");
+      EXPECT_EQ(Array<String>(shown.end() - 4, shown.end()), warned);
     } else {
       EXPECT_EQ(shown.back(), u"出力しました");
     }

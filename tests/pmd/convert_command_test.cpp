@@ -289,8 +289,26 @@ TEST(VantrelConvert, WarnsAboutWhatTheSettingsMakeUnusable) {
   const std::string fixtures = std::filesystem::path(kDoll).parent_path().string();
   const SettingsCase cases[] = {
       {"the doll's own settings", test::readBytes(fixtures + "/doll.xml"),
-       {"IK chain links that are not ancestors of their target bone, so that a solver moves nothing through them: 1 "
+       {"settings name bones the model has not: 1 (first: \"ない骨\")",
+        "IK chain links that are not ancestors of their target bone, so that a solver moves nothing through them: 1 "
         "(first: chain \"足ＩＫ\", link \"ひざ\", not on the way from \"足首\" to the root)"}},
+      {"bone entries naming bones the model has not",
+       "<model><bones><bone name=\"左足\" type=\"1\"/><bone name=\"腕\" type=\"5\" rot-parent=\"右足\"/>"
+       "<bone name=\"左足\"/><bone name=\"肩\" type=\"1\"/></bones></model>",
+       {"settings name bones the model has not: 3 (first: \"左足\")"}},
+      {"IK entries naming bones the model has not",
+       "<model><iks><ik name=\"足ＩＫ\" target=\"無い\"><children><child>ひざ</child></children></ik>"
+       "<ik name=\"足ＩＫ\" target=\"足首\"><children><child>指</child></children></ik></iks></model>",
+       {"settings IK chains name bones the model has not: 2 (first: \"無い\")"}},
+      {"display-frame entries naming bones the model has not",
+       "<model><frames><frame name=\"f\"><in>尻尾</in><in>肩</in></frame><hide><in>羽</in></hide></frames></model>",
+       {"settings display frames name bones the model has not: 2 (first: \"尻尾\")"}},
+      {"each kind once, in the readers' order",
+       "<model><frames><frame name=\"f\"><in>尻尾</in></frame></frames><iks><ik name=\"無い\" target=\"足首\"/></iks>"
+       "<bones><bone name=\"左足\"/></bones></model>",
+       {"settings name bones the model has not: 1 (first: \"左足\")",
+        "settings IK chains name bones the model has not: 1 (first: \"無い\")",
+        "settings display frames name bones the model has not: 1 (first: \"尻尾\")"}},
       {"links on the way to the root",
        "<model><iks><ik name=\"足ＩＫ\" target=\"腕先\"><children><child>腕</child><child>肩</child></children></ik>"
        "</iks></model>",
@@ -461,6 +479,44 @@ TEST(VantrelConvert, AnOutputThatIsAFileReadForItIsRefused) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(lineCount(run.err), 1u) << run.err;
     EXPECT_EQ(folderContents(dir), before) << "nothing is written, no folder made";
+  }
+}
+
+// A model written in another code page (Korean CP949) read as code page 932: the names keep
+// their bytes, and one warning says that some readers refuse them.
+TEST(VantrelConvert, NamesInTheUserDefinedAreaKeepTheirBytesWithOneWarning) {
+  const std::string warning =
+      "vantrel-convert: warning: names hold characters of code page 932's user-defined area (first: {first}), which "
+      "some PMD readers refuse; was the file written in another code page?\n";
+  const struct {
+    const char* what;
+    std::string objects[2];  // bytes of the two objects' names
+    std::string texture;
+    const char* first;  // empty: no warning
+  } cases[] = {
+      {"a bone, lead byte F0", {"\x82\xa0", "\xf0\x40\x82\xa2"}, "t.bmp", "bone 1"},
+      {"two bones and a texture, lead byte F9", {"\xf9\xfc", "\xf0\x40"}, "\xf5\x80.bmp", "bone 0"},
+      {"a texture alone", {"a", "b"}, "\xf5\x80.bmp", "the texture of material 0"},
+      {"code page 932 with no such character", {"\x82\xa0", "\x87\x40\x82\xa2"}, "t.bmp", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::string mqo = "Metasequoia Document\nFormat Text Ver 1.0\nMaterial 1 {\n\t\"m\" col(1 1 1 1) tex(\"" + c.texture +
+                      "\")\n}\n";
+    for (const std::string& name : c.objects)
+      mqo += "Object \"" + name + "\" {\n\tvertex 3 {\n\t\t0 0 0\n\t\t1 0 0\n\t\t0 1 0\n\t}\n\tface 1 {\n\t\t3 V(0 1 2) M(0)\n\t}\n}\n";
+    dir.write("m.mqo", mqo + "Eof\n");
+    dir.write(c.texture, "BM");
+    const ConvertRun run = runConvert({dir.file("m.mqo").string(), dir.file("m.pmd").string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string expected = warning;
+    expected.replace(expected.find("{first}"), 7, c.first);
+    EXPECT_EQ(run.err.find(expected) != std::string::npos, *c.first != '\0') << run.err;
+    EXPECT_EQ(run.err.find("user-defined area"), run.err.rfind("user-defined area")) << "once";
+    const std::string pmd = test::readBytes(dir.file("m.pmd"));
+    for (const std::string& name : c.objects) EXPECT_NE(pmd.find(name + '\0'), std::string::npos) << "its bytes kept";
+    EXPECT_NE(pmd.find(c.texture + '\0'), std::string::npos);
   }
 }
 

@@ -92,6 +92,7 @@ TEST(ConvertFaults, LimitsOfTheSystemAreToldAsTheSystemsReasons) {
       {"four open files", {{RLIMIT_NOFILE, 4}}, {}, 1, "Too many open files"},
       {"a stack of 64 KiB", {{RLIMIT_STACK, 64 * 1024}}, {"--settings", "--comment"}, 0, ""},
   };
+  if (test::kAddressSanitizer) GTEST_SKIP() << "the address sanitizer needs more files and stack of its own";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(dir.file("out"));
@@ -122,6 +123,7 @@ TEST(ConvertFaults, AnOutputThatIsAPipeIsNotARegularFile) {
 // An appender keeps adding vertex lines to a model that ends inside its vertex block: the
 // conversion reads what the file held at its opening, and ends.
 TEST(ConvertFaults, AModelThatGrowsWhileItIsReadIsReadUpToItsSizeAtTheOpening) {
+  if (test::kAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
   TempDir dir;
   std::string model = test::gridModel(64);
   model.resize(model.find("\t}\n\tface"));

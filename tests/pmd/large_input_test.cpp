@@ -2,7 +2,11 @@
 // each ends in what it is worth, one line said, and the machine's memory kept.
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -68,6 +72,68 @@ TEST(LargeInput, TwentyThousandObjectsClaimingTheMostReadAsTheirLines) {
       runConvert({dir.file("claimed/m.mqo").string(), dir.file("claimed/m.pmd").string()}, {.addressSpaceBytes = rlim_t{512} << 20});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(test::readBytes(dir.file("claimed/m.pmd")) == test::readBytes(dir.file("honest/m.pmd")));
+}
+
+// A settings file just under its 64 MB cap, naming bones of a model of 65,535 one-vertex
+// objects over and over (bone, IK and display-frame entries, a few naming none), run on one
+// core: it prints the conversion's time, which was 17 minutes when each name was looked for
+// bone by bone.
+TEST(LargeInput, A64MBSettingsFileAgainst65535BonesIsLookedUpOnce) {
+  TempDir dir;
+  constexpr int kBones = 65535;
+  const std::string model = dir.file("m.mqo").string();
+  {
+    std::ofstream out(model, std::ios::binary);
+    out << "Metasequoia Document\nFormat Text Ver 1.0\n";
+    for (int i = 0; i < kBones; ++i) out << "Object \"o" << i << "\" {\n\tvertex 1 {\n\t\t0 0 0\n\t}\n}\n";
+    out << "Eof\n";
+  }
+  // names near the end of the bone list, the farthest for a search from the start
+  const auto bone = [](size_t i) { return "o" + std::to_string(kBones - 1 - static_cast<int>(i % 2000)); };
+  std::string xml = "<model><bones>";
+  size_t unknown = 0;
+  for (size_t i = 0; xml.size() < (size_t{24} << 20); ++i) {
+    const bool none = i % 100000 == 7;
+    unknown += none ? 1 : 0;
+    xml += none ? "<bone name=\"左足\"/>" : "<bone name=\"" + bone(i) + "\" type=\"0\"/>";
+  }
+  xml += "</bones><iks>";
+  for (size_t i = 0; xml.size() < (size_t{46} << 20); ++i) {
+    xml += "<ik name=\"" + bone(i) + "\" target=\"" + bone(i + 1) + "\" iterations=\"8\"><children>";
+    for (size_t c = 0; c < 100; ++c) xml += "<child>" + bone(i + c + 2) + "</child>";
+    xml += "</children></ik>";
+  }
+  xml += "</iks><frames>";
+  for (size_t f = 0; xml.size() < (size_t{63} << 20); ++f) {
+    xml += "<frame name=\"f" + std::to_string(f) + "\">";
+    for (size_t c = 0; c < 5000; ++c) xml += "<in>" + bone(f * 5000 + c) + "</in>";
+    xml += "</frame>";
+  }
+  xml += "<frame name=\"last\"><in>尻尾</in></frame></frames></model>";
+  ASSERT_LT(xml.size(), size_t{64} << 20);
+  dir.write("m.xml", xml);
+
+  // the child keeps to the core the test is on
+  cpu_set_t previous;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof previous, &previous), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(::sched_getcpu(), &one);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  const auto start = std::chrono::steady_clock::now();
+  const ConvertRun run = runConvert({"--settings", model, dir.file("m.pmd").string()});
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ::sched_setaffinity(0, sizeof previous, &previous);
+
+  std::printf("settings-64mb.seconds-one-core %.2f (settings file %.1f MB, %d bones)\n", seconds,
+              static_cast<double>(xml.size()) / (1 << 20), kBones);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("warning: settings name bones the model has not: " + std::to_string(unknown) + " (first: \"左足\")"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("warning: settings display frames name bones the model has not: 1 (first: \"尻尾\")"),
+            std::string::npos)
+      << run.err;
 }
 
 }  // namespace
