@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <utility>
 
 #include "convert/cut_polygon.h"
@@ -23,6 +24,9 @@ Float2 meshUv(const Vec2& uv) { return {static_cast<float>(uv.x), static_cast<fl
 
 // below this many faces or vertices a range costs more to hand out than to do
 constexpr size_t kMinimumRange = 2048;
+// An object of fewer faces (a few megabytes of file) is converted on the calling thread: its
+// work takes a few milliseconds, less than waking other threads for it costs.
+constexpr size_t kParallelFaces = size_t{1} << 16;
 
 struct FaceRules {
   const Array<MqoMaterial>& materials;
@@ -45,6 +49,10 @@ struct FacePlaces {
   Array<size_t> groupSizes;
   size_t flatVertices = 0;
   bool anyReversed = false;
+  bool parallel = true;  // false: all on the calling thread
+
+  // the least vertices or indices a range of them holds
+  size_t minimumRange() const { return parallel ? kMinimumRange : SIZE_MAX; }
 
   size_t chunks() const { return firstVertices.size(); }
   size_t triangles() const { return starts.back(); }
@@ -58,8 +66,13 @@ FacePlaces placeFaces(size_t groupCount, const MqoObject& object, const FaceRule
   s3d::ReservePopulated(places.starts, faces + 1);
   places.starts.resize(faces + 1);
   places.groupCount = groupCount;
-  // no more entries than faces, however many materials there are
-  places.chunkFaces = std::max(kMinimumRange, groupCount);
+  if (faces < kParallelFaces) {
+    places.chunkFaces = std::max<size_t>(faces, 1);
+    places.parallel = false;
+  } else {
+    // no more entries than faces, however many materials there are
+    places.chunkFaces = std::max(kMinimumRange, groupCount);
+  }
   const size_t chunks = (faces + places.chunkFaces - 1) / places.chunkFaces;
   places.groupEntries.assign(chunks * groupCount, 0);
   places.firstVertices.assign(chunks, 0);
@@ -179,56 +192,21 @@ bool buildFlat(ModelPart& part, const MqoObject& object, int32 mode, const FaceR
   Array<uint32> front;
   s3d::ReservePopulated(front, vertices.size());
   front.resize(vertices.size());
-  s3d::RunParallelRanges(front.size(), kMinimumRange, [&](size_t begin, size_t end) {
+  s3d::RunParallelRanges(front.size(), places.minimumRange(), [&](size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i) front[i] = static_cast<uint32>(i);
   });
   part.meshData.computeNormals(front);
   return true;
 }
 
-// One mesh vertex per MQO vertex, split where faces give a vertex different texture
-// coordinates; the normals come from every face before the splitting.
-void buildSmooth(ModelPart& part, const MqoObject& object, int32 mode, const FaceRules& rules,
-                 const FacePlaces& places, double scale) {
-  s3d::MeshData& mesh = part.meshData;
-  mesh.vertices.resize(object.vertices.size());
-  s3d::RunParallelRanges(object.vertices.size(), kMinimumRange, [&](size_t begin, size_t end) {
-    for (size_t v = begin; v < end; ++v) mesh.vertices[v] = {meshPosition(object.vertices[v], scale), {0, 0, 0}, kMissingUv};
-  });
-
-  // each face's triangles kept for the splitting below, and its vertices in a list for the normals
-  Array<CornerTriangle> cut;
-  Array<uint32> everyTriangle;
-  const s3d::PageBlock blocks[] = {s3d::ReserveBlock(cut, places.triangles()),
-                                   s3d::ReserveBlock(everyTriangle, places.triangles() * 3)};
-  s3d::PopulatePages(blocks);
-  cut.resize(places.triangles());
-  everyTriangle.resize(places.triangles() * 3);
-  s3d::RunParallel(places.chunks(), [&](size_t c) {
-    cutChunk(object, mode, places, c, [&](size_t f, const Array<CornerTriangle>& triangles) {
-      const MqoFaceList<int32> corners = object.faces[f].vertexIndices;
-      std::copy(triangles.begin(), triangles.end(), cut.begin() + static_cast<ptrdiff_t>(places.starts[f]));
-      uint32* out = everyTriangle.data() + 3 * places.starts[f];
-      for (const CornerTriangle& t : triangles) {
-        for (int32 k : t) *out++ = static_cast<uint32>(corners[static_cast<size_t>(k)]);
-      }
-    });
-  });
-  // the normals are summed on the pool's threads meanwhile: they write nothing but the
-  // normals of the MQO vertices, the loop below neither reads those nor moves the vertices
-  const s3d::NormalTasks normals(mesh, everyTriangle);
-  s3d::BackgroundRun summing;
-  const auto sum = [&normals](size_t task) { normals.run(task); };
-  if (places.triangles() < kMinimumRange) {
-    for (size_t task = 0; task < normals.count(); ++task) sum(task);  // less than a hand-out costs
-  } else {
-    summing.start(normals.count(), sum);
-  }
-
+// The triangles of every face into the groups, each corner as its MQO vertex or, where a face
+// gives the vertex another texture coordinate than the first face did, a copy of it (in copies,
+// the vertex it copies in copied).
+void splitByUv(ModelPart& part, const MqoObject& object, const FaceRules& rules, const FacePlaces& places,
+               const Array<CornerTriangle>& cut, Array<MeshVertex>& copies, Array<uint32>& copied) {
   // in face order: which face gives a vertex its texture coordinate, and which copies it, depends on it
+  s3d::MeshData& mesh = part.meshData;
   const uint32 own = static_cast<uint32>(mesh.vertices.size());
-  Array<MeshVertex> copies;
-  Array<uint32> copied;  // the vertex each copy is of, whose normal it gets
   Array<uint32> map;
   Array<uint32*> groups = groupOutputs(part, nullptr);
   for (size_t f = 0; f < object.faces.size(); ++f) {
@@ -260,7 +238,50 @@ void buildSmooth(ModelPart& part, const MqoObject& object, int32 mode, const Fac
       group = putTriangle(group, a, b, d, reversed);
     }
   }
-  summing.wait();
+}
+
+// One mesh vertex per MQO vertex, split where faces give a vertex different texture
+// coordinates; the normals come from every face before the splitting.
+void buildSmooth(ModelPart& part, const MqoObject& object, int32 mode, const FaceRules& rules,
+                 const FacePlaces& places, double scale) {
+  s3d::MeshData& mesh = part.meshData;
+  mesh.vertices.resize(object.vertices.size());
+  s3d::RunParallelRanges(object.vertices.size(), places.minimumRange(), [&](size_t begin, size_t end) {
+    for (size_t v = begin; v < end; ++v) mesh.vertices[v] = {meshPosition(object.vertices[v], scale), {0, 0, 0}, kMissingUv};
+  });
+
+  // each face's triangles kept for the splitting below, and its vertices in a list for the normals
+  Array<CornerTriangle> cut;
+  Array<uint32> everyTriangle;
+  const s3d::PageBlock blocks[] = {s3d::ReserveBlock(cut, places.triangles()),
+                                   s3d::ReserveBlock(everyTriangle, places.triangles() * 3)};
+  s3d::PopulatePages(blocks);
+  cut.resize(places.triangles());
+  everyTriangle.resize(places.triangles() * 3);
+  s3d::RunParallel(places.chunks(), [&](size_t c) {
+    cutChunk(object, mode, places, c, [&](size_t f, const Array<CornerTriangle>& triangles) {
+      const MqoFaceList<int32> corners = object.faces[f].vertexIndices;
+      std::copy(triangles.begin(), triangles.end(), cut.begin() + static_cast<ptrdiff_t>(places.starts[f]));
+      uint32* out = everyTriangle.data() + 3 * places.starts[f];
+      for (const CornerTriangle& t : triangles) {
+        for (int32 k : t) *out++ = static_cast<uint32>(corners[static_cast<size_t>(k)]);
+      }
+    });
+  });
+  // the normals are summed beside the splitting: they write nothing but the normals of the MQO
+  // vertices, the splitting neither reads those nor moves the vertices
+  const s3d::NormalTasks normals(mesh, everyTriangle);
+  Array<MeshVertex> copies;
+  Array<uint32> copied;  // the vertex each copy is of, whose normal it gets
+  const auto task = [&](size_t t) {
+    if (t == 0) return splitByUv(part, object, rules, places, cut, copies, copied);
+    normals.run(t - 1);
+  };
+  if (places.parallel) {
+    s3d::RunParallel(normals.count() + 1, task);
+  } else {
+    for (size_t t = 0; t <= normals.count(); ++t) task(t);
+  }
   for (size_t i = 0; i < copies.size(); ++i) copies[i].normal = mesh.vertices[copied[i]].normal;
   mesh.vertices.insert(mesh.vertices.end(), copies.begin(), copies.end());
 }

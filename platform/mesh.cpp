@@ -48,6 +48,9 @@ bool cornerWeights(const D3& p0, const D3& p1, const D3& p2, CornerWeights& out)
 // below these a range costs more to hand out than to do
 constexpr size_t kIndicesPerCheck = size_t{1} << 16;
 constexpr size_t kVerticesPerRange = size_t{1} << 12;
+// the normals of a mesh of fewer triangles (a model of a few megabytes) are summed on the
+// calling thread: a few milliseconds, less than waking other threads for them costs
+constexpr size_t kParallelTriangles = size_t{1} << 16;
 
 }  // namespace
 
@@ -74,7 +77,9 @@ NormalTasks::NormalTasks(MeshData& mesh, const Array<uint32>& triangleIndices)
   });
   if (outside.load()) return;
   // every range walks all the triangles: one range per thread, no more
-  const size_t ranges = std::clamp<size_t>(count / kVerticesPerRange, 1, ParallelWidth());
+  const size_t ranges = triangleIndices.size() / 3 < kParallelTriangles
+                            ? 1
+                            : std::clamp<size_t>(count / kVerticesPerRange, 1, ParallelWidth());
   step_ = (count + ranges - 1) / ranges;
   ranges_ = (count + step_ - 1) / step_;
 }

@@ -28,9 +28,10 @@ struct MeshData {
   bool computeNormals(const Array<uint32>& triangleIndices);
 };
 
-// MeshData::computeNormals in tasks, for a caller that runs other work beside them (with
-// s3d::BackgroundRun): the tasks read the vertices' positions and write only their normals, and
-// the vertex list must not change until they have all run.
+// MeshData::computeNormals in tasks, for a caller that runs other work beside them in the same
+// run: the tasks read the vertices' positions and write only their normals, and the vertex list
+// must not change until they have all run. A mesh of a few megabytes' worth of triangles gives
+// one task.
 class NormalTasks {
  public:
   // Checks the index list as computeNormals does: no tasks where it would return false.

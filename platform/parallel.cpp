@@ -1,168 +1,154 @@
 #include "platform/parallel.h"
 
 #include <pthread.h>
-#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <tbb/global_control.h>
+#include <tbb/info.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <system_error>
-#include <thread>
+#include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace s3d {
 namespace {
 
+// The process whose threads the library started: a child made by fork has none of them, and
+// the library's state may have been copied with a lock held, so the child runs everything in
+// order on its one thread.
+const pid_t libraryOwner = ::getpid();
+
+bool inForkedChild() { return ::getpid() != libraryOwner; }
+
+// how deep this thread is in runs that may use the workers
+thread_local int runDepth = 0;
+
 constexpr std::size_t kMaxWidth = 16;
+// the stack of each of the library's threads: what a task needs, and small enough that all of
+// them fit in the C library's cache of stacks (40 MB) once the probe below has ended
+constexpr std::size_t kStackBytes = std::size_t{2} << 20;
 
-// set in the pool's threads, and in a thread while it holds the pool for a run of its own
-thread_local bool insideRun = false;
-
-std::size_t usableCores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
-// One run handed to the workers: tasks are claimed one at a time from next.
-struct Job {
-  const std::function<void(std::size_t)>* work = nullptr;
-  std::size_t tasks = 0;
-  std::atomic<std::size_t> next{0};
-  std::mutex failureMutex;
-  std::exception_ptr failure;
-  std::size_t failedTask = 0;
-
-  void runTasks() {
-    for (std::size_t t; (t = next.fetch_add(1, std::memory_order_relaxed)) < tasks;) {
-      try {
-        (*work)(t);
-      } catch (...) {
-        const std::lock_guard<std::mutex> lock(failureMutex);
-        if (!failure || t < failedTask) {
-          failure = std::current_exception();
-          failedTask = t;
-        }
-      }
-    }
+// Holds every signal back on the calling thread while it lives.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old_);
   }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t old_{};
 };
 
-class Pool {
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable opened;
+  bool open = false;
+};
+
+void* waitAtGate(void* data) {
+  Gate& gate = *static_cast<Gate*>(data);
+  std::unique_lock<std::mutex> lock(gate.mutex);
+  gate.opened.wait(lock, [&] { return gate.open; });
+  return nullptr;
+}
+
+// How many threads of the library's stack size can live at once, up to wanted: they are
+// started here, all waiting, then ended. The library ends the process when it cannot start a
+// thread it wants, so it is given no more than that; its threads then start on the stacks these
+// left in the C library's cache instead of asking for fresh memory.
+std::size_t startableThreads(std::size_t wanted) {
+  const SignalsHeld held;
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return 0;
+  std::vector<pthread_t> threads;
+  Gate gate;
+  if (pthread_attr_setstacksize(&attributes, kStackBytes) == 0) {
+    try {
+      threads.reserve(wanted);
+      for (pthread_t thread; threads.size() < wanted && pthread_create(&thread, &attributes, waitAtGate, &gate) == 0;)
+        threads.push_back(thread);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  pthread_attr_destroy(&attributes);
+  {
+    const std::lock_guard<std::mutex> lock(gate.mutex);
+    gate.open = true;
+  }
+  gate.opened.notify_all();
+  for (const pthread_t thread : threads) pthread_join(thread, nullptr);
+  return threads.size();
+}
+
+// The library's settings, made once per process before its first run: how many threads a run
+// uses at most, the caller's included.
+std::size_t startLibrary() {
+  const auto cores = static_cast<std::size_t>(std::max(1, tbb::info::default_concurrency()));
+  const std::size_t width = 1 + startableThreads(std::min(cores, kMaxWidth) - 1);
+  if (width > 1) {
+    static const tbb::global_control stack(tbb::global_control::thread_stack_size, kStackBytes);
+    static const tbb::global_control most(tbb::global_control::max_allowed_parallelism, width);
+  }
+  return width;
+}
+
+std::size_t libraryWidth() {
+  static const std::size_t width = startLibrary();
+  return width;
+}
+
+// Holds every signal back on the calling thread during a run that may start the library's
+// workers: they take the mask of the thread that starts them, and later ones that of a worker,
+// so none of them ever takes an interrupt meant for the thread that holds signals back around
+// its file renames. Restores the caller's own mask at the end.
+class RunScope {
  public:
-  Pool() : owner_(::getpid()) {
-    const std::size_t wanted = std::min(usableCores(), kMaxWidth);
-    // the workers take no signals: an interrupt must reach the thread that holds signals back
-    // around its file renames, not a reader that happens to be running
-    sigset_t all;
-    sigset_t old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
-    for (std::size_t i = 1; i < wanted; ++i) {
-      try {
-        threads_.emplace_back([this] { serve(); });
-      } catch (const std::system_error&) {
-        break;  // no more threads to be had: fewer do the work
+  RunScope() {
+    if (runDepth++ == 0) held_.emplace();
+  }
+  ~RunScope() { --runDepth; }
+  RunScope(const RunScope&) = delete;
+  RunScope& operator=(const RunScope&) = delete;
+
+ private:
+  std::optional<SignalsHeld> held_;
+};
+
+// The failure of the lowest task, kept while the others go on.
+class LowestFailure {
+ public:
+  void run(const std::function<void(std::size_t)>& work, std::size_t task) {
+    try {
+      work(task);
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (!failure_ || task < task_) {
+        failure_ = std::current_exception();
+        task_ = task;
       }
     }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
   }
-  Pool(const Pool&) = delete;
-  Pool& operator=(const Pool&) = delete;
-
-  bool ownedByThisProcess() const { return owner_ == ::getpid(); }
-  std::size_t width() const { return threads_.size() + 1; }
-
-  // Hands job to the workers, the caller then holding the pool until finish(); false when
-  // another thread's run holds it.
-  bool tryStart(Job& job, std::unique_lock<std::mutex>& running) {
-    running = std::unique_lock<std::mutex>(runMutex_, std::try_to_lock);
-    if (!running.owns_lock()) return false;
-    job_.store(&job, std::memory_order_relaxed);
-    busy_.store(threads_.size(), std::memory_order_relaxed);
-    bool anyAsleep = false;
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      generation_.fetch_add(1, std::memory_order_release);
-      anyAsleep = sleepers_ > 0;
-    }
-    if (anyAsleep) wake_.notify_all();
-    return true;
-  }
-
-  // Waits until every worker is done with the job.
-  void finish(std::unique_lock<std::mutex>& running) {
-    if (!spinUntil([this] { return busy_.load(std::memory_order_acquire) == 0; })) {
-      std::unique_lock<std::mutex> lock(mutex_);
-      done_.wait(lock, [this] { return busy_.load(std::memory_order_acquire) == 0; });
-    }
-    job_.store(nullptr, std::memory_order_relaxed);
-    running.unlock();
+  void rethrow() {
+    if (std::exception_ptr failure = std::exchange(failure_, nullptr)) std::rethrow_exception(failure);
   }
 
  private:
-  // The reader hands out a chunk's runs close after one another: waiting 30 microseconds
-  // before sleeping catches the next one without a wake-up (reading 12-17 % faster on eight
-  // cores, the same on two); the 500 we waited before burnt processor time for nothing.
-  template <class Ready>
-  static bool spinUntil(Ready ready) {
-    constexpr auto kSpin = std::chrono::microseconds(30);
-    const auto until = std::chrono::steady_clock::now() + kSpin;
-    for (unsigned i = 0;; ++i) {
-      if (ready()) return true;
-      if (i % 16 == 15 && std::chrono::steady_clock::now() > until) return false;
-      std::this_thread::yield();
-    }
-  }
-
-  void serve() {
-    insideRun = true;
-    std::size_t seen = 0;
-    for (;;) {
-      const auto fresh = [&] { return generation_.load(std::memory_order_acquire) != seen; };
-      if (!spinUntil(fresh)) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        ++sleepers_;
-        wake_.wait(lock, fresh);
-        --sleepers_;
-      }
-      seen = generation_.load(std::memory_order_acquire);
-      job_.load(std::memory_order_relaxed)->runTasks();
-      if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        done_.notify_one();
-      }
-    }
-  }
-
-  pid_t owner_;
-  std::vector<std::thread> threads_;
-  std::mutex runMutex_;
   std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable done_;
-  std::atomic<Job*> job_{nullptr};
-  std::atomic<std::size_t> busy_{0};
-  std::atomic<std::size_t> generation_{0};
-  std::size_t sleepers_ = 0;  // under mutex_
+  std::exception_ptr failure_;
+  std::size_t task_ = 0;
 };
-
-// The pool lives as long as the process: its threads sleep between runs. A child made by
-// fork has none of them, so it starts a pool of its own.
-Pool& pool() {
-  static std::mutex mutex;
-  static Pool* current = nullptr;
-  const std::lock_guard<std::mutex> lock(mutex);
-  if (current == nullptr || !current->ownedByThisProcess()) current = new Pool();
-  return *current;
-}
 
 void runInOrder(std::size_t tasks, const std::function<void(std::size_t)>& work) {
   for (std::size_t t = 0; t < tasks; ++t) work(t);
@@ -171,74 +157,22 @@ void runInOrder(std::size_t tasks, const std::function<void(std::size_t)>& work)
 }  // namespace
 
 void RunParallel(std::size_t tasks, const std::function<void(std::size_t)>& work) {
-  if (tasks <= 1 || insideRun) return runInOrder(tasks, work);
-  Pool& p = pool();
-  if (p.width() == 1) return runInOrder(tasks, work);
-  Job job;
-  job.work = &work;
-  job.tasks = tasks;
-  std::unique_lock<std::mutex> running;
-  if (!p.tryStart(job, running)) return runInOrder(tasks, work);
-  insideRun = true;
-  job.runTasks();
-  p.finish(running);
-  insideRun = false;
-  if (job.failure) std::rethrow_exception(job.failure);
-}
-
-struct BackgroundRun::State {
-  std::function<void(std::size_t)> work;
-  std::unique_ptr<Job> job;
-  Pool* pool = nullptr;
-  std::unique_lock<std::mutex> running;  // held while the workers have the job
-  std::exception_ptr failure;            // of tasks run on the caller
-};
-
-BackgroundRun::BackgroundRun() : state_(std::make_unique<State>()) {}
-
-BackgroundRun::~BackgroundRun() {
-  try {
-    wait();
-  } catch (...) {
+  if (tasks <= 1 || ParallelWidth() == 1) return runInOrder(tasks, work);
+  LowestFailure failure;
+  {
+    const RunScope scope;
+    tbb::parallel_for(std::size_t{0}, tasks, [&](std::size_t t) { failure.run(work, t); });
   }
+  failure.rethrow();
 }
 
-void BackgroundRun::start(std::size_t tasks, std::function<void(std::size_t)> work) {
-  wait();
-  State& s = *state_;
-  s.work = std::move(work);
-  s.job = std::make_unique<Job>();
-  s.job->work = &s.work;
-  s.job->tasks = tasks;
-  Pool* p = tasks == 0 || insideRun ? nullptr : &pool();
-  if (p != nullptr && p->width() > 1 && p->tryStart(*s.job, s.running)) {
-    s.pool = p;
-    insideRun = true;  // this thread holds the pool: its own runs meanwhile go in order
-    return;
-  }
-  s.job->runTasks();
-  s.failure = s.job->failure;
-  s.job.reset();
-}
-
-void BackgroundRun::wait() {
-  State& s = *state_;
-  if (s.running.owns_lock()) {
-    s.pool->finish(s.running);
-    insideRun = false;
-    s.failure = s.job->failure;
-  }
-  s.job.reset();
-  if (std::exception_ptr failure = std::exchange(s.failure, nullptr)) std::rethrow_exception(failure);
-}
-
-std::size_t ParallelWidth() { return pool().width(); }
+std::size_t ParallelWidth() { return inForkedChild() ? 1 : libraryWidth(); }
 
 void RunParallelRanges(std::size_t count, std::size_t minimum,
                        const std::function<void(std::size_t, std::size_t)>& work) {
   if (count == 0) return;
   const std::size_t most = std::max<std::size_t>(1, count / std::max<std::size_t>(1, minimum));
-  const std::size_t ranges = std::min(most, insideRun ? std::size_t{1} : ParallelWidth() * 4);
+  const std::size_t ranges = most == 1 ? 1 : std::min(most, ParallelWidth() * 4);
   const std::size_t step = (count + ranges - 1) / ranges;
   RunParallel((count + step - 1) / step, [&](std::size_t r) {
     const std::size_t begin = r * step;

@@ -1,6 +1,8 @@
 // Work spread over threads: every task runs once, failures come back, nesting and fork work.
 #include "platform/parallel.h"
 
+#include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,11 +10,28 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
+
+// The signals the thread holds back, from its SigBlk line.
+unsigned long long blockedSignals(const std::filesystem::path& task) {
+  std::ifstream status(task / "status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigBlk:", 0) == 0) return std::strtoull(line.c_str() + 7, nullptr, 16);
+  }
+  ADD_FAILURE() << "no SigBlk in " << task;
+  return 0;
+}
+
+constexpr unsigned long long bit(int signal) { return 1ull << (signal - 1); }
 
 TEST(RunParallel, RunsEveryTaskOnce) {
   for (const size_t tasks : {size_t{0}, size_t{1}, size_t{2}, size_t{7}, size_t{1000}}) {
@@ -68,6 +87,33 @@ TEST(RunParallelRanges, CoversTheCountOnceInDisjointRanges) {
   }
 }
 
+TEST(RunParallel, TheLibrarysThreadsTakeNoSignals) {
+  sigset_t before;
+  pthread_sigmask(SIG_SETMASK, nullptr, &before);
+  // tasks that last, so that every thread there is to be had joins in
+  for (int run = 0; run < 3; ++run) {
+    s3d::RunParallel(s3d::ParallelWidth() * 4, [](size_t) { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
+  }
+  EXPECT_THROW(s3d::RunParallel(8, [](size_t) { throw std::runtime_error("x"); }), std::runtime_error);
+  // the caller's own mask is as it was
+  sigset_t after;
+  pthread_sigmask(SIG_SETMASK, nullptr, &after);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) EXPECT_EQ(sigismember(&before, signal), sigismember(&after, signal));
+  const auto self = std::to_string(::syscall(SYS_gettid));
+  size_t others = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (task.path().filename() == self) continue;
+    ++others;
+    const unsigned long long blocked = blockedSignals(task.path());
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+      EXPECT_NE(blocked & bit(signal), 0u) << "thread " << task.path().filename() << ", signal " << signal;
+    }
+  }
+  if (s3d::ParallelWidth() > 1) {
+    EXPECT_GT(others, 0u);
+  }
+}
+
 TEST(RunParallel, WorksInAForkedChild) {
   s3d::RunParallel(16, [](size_t) {});  // the parent's pool is running
   const pid_t child = ::fork();
@@ -80,62 +126,6 @@ TEST(RunParallel, WorksInAForkedChild) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-}
-
-}  // namespace
-
-namespace {
-
-TEST(BackgroundRun, RunsWhileTheCallerWorksAndWaits) {
-  s3d::BackgroundRun run;
-  std::vector<std::atomic<int>> runs(500);
-  run.start(runs.size(), [&](size_t t) { runs[t].fetch_add(1); });
-  // the caller's own runs meanwhile still finish
-  std::atomic<int> mine{0};
-  s3d::RunParallel(20, [&](size_t) { mine.fetch_add(1); });
-  run.wait();
-  EXPECT_EQ(mine.load(), 20);
-  for (const auto& r : runs) EXPECT_EQ(r.load(), 1);
-  // one after another, each start waiting for the run before
-  std::atomic<int> total{0};
-  for (int i = 0; i < 50; ++i) run.start(10, [&](size_t) { total.fetch_add(1); });
-  run.wait();
-  EXPECT_EQ(total.load(), 500);
-  run.wait();  // nothing to wait for
-}
-
-TEST(BackgroundRun, WaitRethrowsTheLowestFailure) {
-  s3d::BackgroundRun run;
-  run.start(100, [](size_t t) {
-    if (t == 70 || t == 30) throw std::runtime_error(std::to_string(t));
-  });
-  try {
-    run.wait();
-    FAIL() << "no exception";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "30");
-  }
-  run.wait();  // the failure is told once
-  // inside a task of another run the tasks run at once, failures kept for wait()
-  s3d::RunParallel(4, [](size_t) {
-    s3d::BackgroundRun inner;
-    inner.start(3, [](size_t t) {
-      if (t == 1) throw std::runtime_error("inner");
-    });
-    EXPECT_THROW(inner.wait(), std::runtime_error);
-  });
-}
-
-TEST(BackgroundRun, DestroyedWhileRunningWaitsForItsTasks) {
-  std::atomic<int> ran{0};
-  {
-    s3d::BackgroundRun run;
-    run.start(200, [&](size_t t) {
-      ran.fetch_add(1);
-      if (t == 5) throw std::runtime_error("dropped");
-    });
-  }
-  EXPECT_EQ(ran.load(), 200);
 }
 
 }  // namespace

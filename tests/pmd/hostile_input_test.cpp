@@ -119,31 +119,45 @@ TEST(HostileInput, RunningOutOfMemoryEndsInOneLine) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("out.pmd")));
 }
 
-// Out of memory anywhere, the pool's threads included, ends in the one line and exit 1, never
-// in an abort: address-space limits in small steps over the range where the load gives out.
+// Out of memory anywhere, the threads' start included, ends in the one line and exit 1, never
+// in an abort: address-space limits in small steps over the range where the load gives out,
+// for a model of many small objects (no thread) and one of an object big enough for threads.
 TEST(HostileInput, NoLimitOfMemoryMakesTheCommandAbort) {
   if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than the limit";
   TempDir dir;
-  std::string text = "Metasequoia Document\nFormat Text Ver 1.0\nMaterial 1 {\n\t\"m\" dbls(1)\n}\n";
+  const std::string header = "Metasequoia Document\nFormat Text Ver 1.0\nMaterial 1 {\n\t\"m\" dbls(1)\n}\n";
+  std::string flat = header;
   for (int i = 0; i < 1000; ++i) {
-    text += "Object \"o\" {\n\tvertex 4 {\n\t\t0 0 0\n\t\t1 0 0\n\t\t1 1 0\n\t\t0 1 0\n\t}\n";
-    text += "\tface 1 {\n\t\t4 V(0 1 2 3) M(0) UV(0 0 1 0 1 1 0 1)\n\t}\n}\n";
+    flat += "Object \"o\" {\n\tvertex 4 {\n\t\t0 0 0\n\t\t1 0 0\n\t\t1 1 0\n\t\t0 1 0\n\t}\n";
+    flat += "\tface 1 {\n\t\t4 V(0 1 2 3) M(0) UV(0 0 1 0 1 1 0 1)\n\t}\n}\n";
   }
-  dir.write("flat.mqo", text + "Eof\n");
-  const std::string input = dir.file("flat.mqo").string();
-  int failed = 0;
-  // from a limit the program's libraries barely load under: a small model starts no thread
-  for (rlim_t mb = 6; mb <= 160; mb += 2) {
-    const ConvertRun run = runConvert({"--double-sided", input, dir.file("out.pmd").string()}, {.addressSpaceBytes = mb << 20});
-    ASSERT_NE(run.status, -1) << "killed by a signal at " << mb << " MB: " << run.err;
-    if (run.status == 127 && run.err.find("error while loading shared libraries") != std::string::npos) continue;
-    if (run.status == 0) continue;
-    ++failed;
-    EXPECT_EQ(run.status, 1) << mb << " MB: " << run.err;
-    EXPECT_NE(run.err.find("not enough memory"), std::string::npos) << mb << " MB: " << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << mb << " MB: " << run.err;
+  dir.write("flat.mqo", flat + "Eof\n");
+  constexpr int kVertices = 30000, kFaces = 70000;
+  std::string big = header + "Object \"o\" {\n\tshading 1\n\tvertex " + std::to_string(kVertices) + " {\n";
+  for (int v = 0; v < kVertices; ++v) big += "\t\t" + std::to_string(v) + " " + std::to_string(v % 7) + " 0\n";
+  big += "\t}\n\tface " + std::to_string(kFaces) + " {\n";
+  for (int f = 0; f < kFaces; ++f) {
+    big += "\t\t3 V(" + std::to_string(f % kVertices) + " " + std::to_string((f + 1) % kVertices) + " " +
+           std::to_string((f + 2) % kVertices) + ") M(0)\n";
   }
-  EXPECT_GT(failed, 0) << "no limit was low enough to run out";
+  dir.write("big.mqo", big + "\t}\n}\nEof\n");
+  for (const char* name : {"flat.mqo", "big.mqo"}) {
+    const std::string input = dir.file(name).string();
+    int failed = 0;
+    // from a limit the program's libraries barely load under: a small model starts no thread
+    for (rlim_t mb = 6; mb <= 160; mb += 2) {
+      const ConvertRun run =
+          runConvert({"--double-sided", input, dir.file("out.pmd").string()}, {.addressSpaceBytes = mb << 20});
+      ASSERT_NE(run.status, -1) << name << " killed by a signal at " << mb << " MB: " << run.err;
+      if (run.status == 127 && run.err.find("error while loading shared libraries") != std::string::npos) continue;
+      if (run.status == 0) continue;
+      ++failed;
+      EXPECT_EQ(run.status, 1) << name << ", " << mb << " MB: " << run.err;
+      EXPECT_NE(run.err.find("not enough memory"), std::string::npos) << name << ", " << mb << " MB: " << run.err;
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << name << ", " << mb << " MB: " << run.err;
+    }
+    EXPECT_GT(failed, 0) << name << ": no limit was low enough to run out";
+  }
 }
 
 // Files small on disk that claim or hold far more than they are worth: each is read in memory
