@@ -52,6 +52,21 @@ void postHelpFailure(Data& data, const s3d::LaunchFailure& failure) {
   postMessage(data, u"ヘルプを開けませんでした\n" + failure.path + u" を開いてください");
 }
 
+// The reason in the user's words; the English one goes to the terminal (the backend printed it).
+String dialogFailureText(const s3d::DialogFailure& failure) {
+  switch (failure.kind) {
+    case s3d::DialogFailureKind::NotInstalled: return u"vantrel-dialog がありません (vantrel と同じフォルダに必要です)";
+    case s3d::DialogFailureKind::CannotStart: return u"vantrel-dialog を起動できません";
+    case s3d::DialogFailureKind::NoDisplay: return u"vantrel-dialog が画面に接続できません";
+    case s3d::DialogFailureKind::Ended: return u"vantrel-dialog が途中で終了しました";
+  }
+  return u"";
+}
+
+void postDialogFailure(Data& data, const s3d::DialogFailure& failure) {
+  postMessage(data, u"ダイアログを開けませんでした\n" + dialogFailureText(failure));
+}
+
 }  // namespace
 
 String makeAmbientText(s3d::int32 whole, const String& twoDigits) { return s3d::ToString(whole) + u"." + twoDigits; }
@@ -98,7 +113,10 @@ void MainScene::update() {
   }
 
   if (previewPanel.button(u"bt_bgc").pushed) {
-    if (const auto color = s3d::ColorDialog()) s3d::SetBackgroundColor(*color);
+    const s3d::Color now = s3d::GetBackgroundColor();
+    // the dialog starts on the colour shown
+    if (const auto color = s3d::ColorDialog(ColorF(now.r / 255.0, now.g / 255.0, now.b / 255.0, now.a / 255.0)))
+      s3d::SetBackgroundColor(*color);
   }
 
   if (mainPanel.button(u"bt_clear").pushed || s3d::KeyDelete.clicked()) clearModels();
@@ -117,6 +135,8 @@ void MainScene::update() {
 
   // the states are this frame's: a clear above does not take back a push of "bt_make"
   if (mainPanel.button(u"bt_make").pushed) exportPmd();
+  // a dialog that could not be shown acted as cancelled: say why
+  for (const s3d::DialogFailure& failure : s3d::TakeDialogFailures()) postDialogFailure(d, failure);
 
   for (PreviewModel& preview : d.previews) {
     if (!preview.modelIndex) continue;

@@ -175,26 +175,43 @@ void DesktopBackend::acceptDroppedFiles(bool accept) {
 
 void DesktopBackend::whileDialogOpen() { SDL_PumpEvents(); }
 
-void DesktopBackend::afterDialog() { SDL_RaiseWindow(window_.sdlWindow()); }
+void DesktopBackend::afterDialog(const DialogRun& run) {
+  if (run.failure) dialogFailures_.push_back(*run.failure);
+  SDL_RaiseWindow(window_.sdlWindow());
+}
+
+Optional<String> DesktopBackend::runFileDialog(bool save, const Array<FileFilter>& filters, const String& defaultPath,
+                                               const String& title) {
+  const DialogRun run =
+      RunDialog(FileDialogArguments(DialogProgramPath(), save, filters, defaultPath, title, window_.x11WindowId()),
+                [this] { whileDialogOpen(); });
+  afterDialog(run);
+  if (!run.answer || run.answer->empty()) return none;
+  return String::FromNative(*run.answer);
+}
 
 Optional<String> DesktopBackend::openFileDialog(const Array<FileFilter>& filters, const String& defaultPath,
                                                 const String& title) {
-  auto path = ZenityOpenFile(filters, defaultPath, title, [this] { whileDialogOpen(); });
-  afterDialog();
-  return path;
+  return runFileDialog(false, filters, defaultPath, title);
 }
 
 Optional<String> DesktopBackend::saveFileDialog(const Array<FileFilter>& filters, const String& defaultPath,
                                                 const String& title) {
-  auto path = ZenitySaveFile(filters, defaultPath, title, [this] { whileDialogOpen(); });
-  afterDialog();
-  return path;
+  return runFileDialog(true, filters, defaultPath, title);
 }
 
 Optional<ColorF> DesktopBackend::colorDialog(const ColorF& initial) {
-  auto color = ZenityColor(initial, [this] { whileDialogOpen(); });
-  afterDialog();
-  return color;
+  const DialogRun run = RunDialog(ColorDialogArguments(DialogProgramPath(), initial, window_.x11WindowId()),
+                                  [this] { whileDialogOpen(); });
+  afterDialog(run);
+  if (!run.answer) return none;
+  return ParseDialogColor(*run.answer);
+}
+
+Array<DialogFailure> DesktopBackend::takeDialogFailures() {
+  Array<DialogFailure> taken;
+  taken.swap(dialogFailures_);
+  return taken;
 }
 
 bool DesktopBackend::launchFile(const String& path, const String& verb, const String& /*parameters*/) {

@@ -1,5 +1,5 @@
 // The desktop backend of the kit: SDL2 window and input, Dear ImGui panels and text, OpenGL
-// 3.3 renderer, zenity dialogs, xdg-open.
+// 3.3 renderer, dialogs (vantrel-dialog), xdg-open.
 //
 // Supported:
 //  [x] Backend::present: the 3D scene, the 2D overlay (texts, rectangles), the panels, what the
@@ -9,13 +9,15 @@
 //  [x] Backend::updateGui / measurePanel: see gui_panels.h
 //  [x] window title, style (fixed / resizable / frameless, re-centred), client size, the minimum
 //      size (WM_NORMAL_HINTS)
-//  [x] modal zenity dialogs; the frame waits while one is open, pumping SDL events only
+//  [x] modal dialogs kept above the window; the frame waits while one is open, pumping SDL
+//      events only; dialogs that could not be shown are told
 //  [x] launching a file with xdg-open; a launcher that cannot start or ends with a failure is told
 //  [ ] several windows, high-DPI scaling of the GUI
 #pragma once
 
 #include <memory>
 
+#include "platform/desktop/dialogs.h"
 #include "platform/desktop/fonts.h"
 #include "platform/desktop/gui_panels.h"
 #include "platform/desktop/input.h"
@@ -56,6 +58,7 @@ class DesktopBackend final : public Backend {
   Optional<String> saveFileDialog(const Array<FileFilter>& filters, const String& defaultPath,
                                   const String& title) override;
   Optional<ColorF> colorDialog(const ColorF& initial) override;
+  Array<DialogFailure> takeDialogFailures() override;
 
   bool launchFile(const String& path, const String& verb, const String& parameters) override;
   Array<LaunchFailure> takeLaunchFailures() override;
@@ -66,8 +69,11 @@ class DesktopBackend final : public Backend {
   void endGuiFrameIfOpen();
   // While a dialog is open: keep the window answering the X server, handle nothing.
   void whileDialogOpen();
-  // The keyboard goes back to the window (there may be no window manager to do it).
-  void afterDialog();
+  Optional<String> runFileDialog(bool save, const Array<FileFilter>& filters, const String& defaultPath,
+                                 const String& title);
+  // Keeps the failure, if any; the keyboard goes back to the window (there may be no window
+  // manager to do it).
+  void afterDialog(const DialogRun& run);
 
   Window window_;
   Input input_;
@@ -75,6 +81,7 @@ class DesktopBackend final : public Backend {
   Fonts fonts_;
   GuiPanels panels_;
   Launcher launcher_;
+  Array<DialogFailure> dialogFailures_;
   std::unique_ptr<ImDrawList> overlay_;
   std::unique_ptr<ImDrawList> abovePanels_;
   bool imguiReady_ = false;

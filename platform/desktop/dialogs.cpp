@@ -3,44 +3,18 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
-#include "platform/desktop/process.h"
+#include "platform/desktop/file_pattern.h"
+#include "platform/file_system.h"
 
 namespace s3d::desktop {
 
 namespace {
 
-// Windows patterns separate with ";"; zenity wants spaces. "*.*" matches names without a dot
-// on Windows, so it is "*" here.
-std::string zenityPatterns(const String& pattern) {
-  std::string out;
-  for (const String& part : pattern.split(u';')) {
-    std::string p = part.trimmed().toUTF8();
-    if (p.empty()) continue;
-    if (p == "*.*") p = "*";
-    if (!out.empty()) out += ' ';
-    out += p;
-  }
-  return out.empty() ? "*" : out;
-}
-
-Optional<std::string> runZenity(const Array<std::string>& args, const WaitHook& whileWaiting) {
-  const ProcessResult r = RunAndCapture(args, whileWaiting);
-  if (r.spawnError == ENOENT) {
-    std::fprintf(stderr,
-                 "vantrel: zenity is not installed, so no dialog can be shown; install it with: "
-                 "sudo apt-get install zenity\n");
-    return none;
-  }
-  if (r.spawnError != 0) {
-    std::fprintf(stderr, "vantrel: cannot start zenity (error %d)\n", r.spawnError);
-    return none;
-  }
-  if (r.exitCode != 0) return none;
-  std::string out = r.output;
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
-}
+// the program's exit codes besides 0 (chosen)
+constexpr int kCancelled = 1;
+constexpr int kNoDisplay = 3;
 
 // cursor over "d[.d]" with optional blanks; advances past it
 bool scanNumber(std::string_view& s, double& value) {
@@ -52,51 +26,77 @@ bool scanNumber(std::string_view& s, double& value) {
   return true;
 }
 
-std::string colorArgument(const ColorF& c) {
-  char text[64];
-  std::snprintf(text, sizeof text, "--color=rgb(%d,%d,%d)", Color(c).r, Color(c).g, Color(c).b);
-  return text;
+std::string parentArgument(uint64 parentWindow) { return "--parent=" + std::to_string(parentWindow); }
+
+DialogRun failed(DialogFailureKind kind, const std::string& reason) {
+  return DialogRun{none, DialogFailure{kind, String::FromNative(reason)}};
 }
 
 }  // namespace
 
-Array<std::string> FileDialogArguments(bool save, const Array<FileFilter>& filters, const String& defaultPath,
-                                       const String& title) {
-  Array<std::string> args{"zenity", "--file-selection"};
-  if (save) {
-    args.emplace_back("--save");
-    args.emplace_back("--confirm-overwrite");
-  }
+std::string DialogProgramPath() {
+  return FileSystem::ParentPath(FileSystem::ModulePath()).toNative() + kDialogProgram;
+}
+
+Array<std::string> FileDialogArguments(const std::string& program, bool save, const Array<FileFilter>& filters,
+                                       const String& defaultPath, const String& title, uint64 parentWindow) {
+  Array<std::string> args{program, save ? "save" : "open"};
+  if (parentWindow != 0) args.push_back(parentArgument(parentWindow));
   if (!title.empty()) args.push_back("--title=" + title.toUTF8());
   if (!defaultPath.empty()) args.push_back("--filename=" + defaultPath.toNative());
   for (const FileFilter& filter : filters) {
-    args.push_back("--file-filter=" + filter.name.toUTF8() + " | " + zenityPatterns(filter.pattern));
+    args.push_back("--filter=" + filter.name.toUTF8());
+    for (const std::string& pattern : SplitFilePatterns(filter.pattern.toNative())) {
+      args.push_back("--pattern=" + pattern);
+    }
   }
   return args;
 }
 
-Optional<String> ZenityOpenFile(const Array<FileFilter>& filters, const String& defaultPath, const String& title,
-                                const WaitHook& whileWaiting) {
-  const auto out = runZenity(FileDialogArguments(false, filters, defaultPath, title), whileWaiting);
-  if (!out || out->empty()) return none;
-  return String::FromNative(*out);
+Array<std::string> ColorDialogArguments(const std::string& program, const ColorF& initial, uint64 parentWindow) {
+  Array<std::string> args{program, "color"};
+  if (parentWindow != 0) args.push_back(parentArgument(parentWindow));
+  // the Windows colour dialog's own title
+  args.emplace_back("--title=色の設定");
+  const Color c(initial);
+  char text[64];
+  std::snprintf(text, sizeof text, "--color=rgb(%d,%d,%d)", c.r, c.g, c.b);
+  args.emplace_back(text);
+  return args;
 }
 
-Optional<String> ZenitySaveFile(const Array<FileFilter>& filters, const String& defaultPath, const String& title,
-                                const WaitHook& whileWaiting) {
-  const auto out = runZenity(FileDialogArguments(true, filters, defaultPath, title), whileWaiting);
-  if (!out || out->empty()) return none;
-  return String::FromNative(*out);
+Optional<std::string> ReadDialogAnswer(std::string_view output) {
+  const size_t end = output.find('\0');
+  if (end == std::string_view::npos) return none;
+  return std::string(output.substr(0, end));
 }
 
-Optional<ColorF> ZenityColor(const ColorF& initial, const WaitHook& whileWaiting) {
-  const auto out = runZenity({"zenity", "--color-selection", colorArgument(initial)}, whileWaiting);
-  if (!out) return none;
-  return ParseZenityColor(*out);
+DialogRun InterpretDialogRun(const std::string& program, const ProcessResult& result) {
+  if (result.spawnError == ENOENT) return failed(DialogFailureKind::NotInstalled, program + " is missing");
+  if (result.spawnError != 0) {
+    return failed(DialogFailureKind::CannotStart, "cannot start " + program + ": " + std::strerror(result.spawnError));
+  }
+  if (result.signal != 0) {
+    return failed(DialogFailureKind::Ended, program + " was ended by signal " + std::to_string(result.signal));
+  }
+  if (result.exitCode == kCancelled) return {};
+  if (result.exitCode == kNoDisplay) return failed(DialogFailureKind::NoDisplay, program + " cannot open the display");
+  if (result.exitCode != 0) {
+    return failed(DialogFailureKind::Ended, program + " ended with exit status " + std::to_string(result.exitCode));
+  }
+  Optional<std::string> answer = ReadDialogAnswer(result.output);
+  if (!answer) return failed(DialogFailureKind::Ended, program + " ended in the middle of its answer");
+  return DialogRun{std::move(answer), none};
+}
+
+DialogRun RunDialog(const Array<std::string>& args, const WaitHook& whileWaiting) {
+  DialogRun run = InterpretDialogRun(args.at(0), RunAndCapture(args, whileWaiting));
+  if (run.failure) std::fprintf(stderr, "vantrel: no dialog: %s\n", run.failure->reason.toUTF8().c_str());
+  return run;
 }
 
 // rgb "(" r "," g "," b ")" | rgba "(" r "," g "," b "," a ")"; r, g, b in 0..255, a in 0..1
-Optional<ColorF> ParseZenityColor(std::string_view text) {
+Optional<ColorF> ParseDialogColor(std::string_view text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
     text.remove_suffix(1);
   }

@@ -89,6 +89,7 @@ ProcessResult RunAndCapture(const Array<std::string>& argv, const std::function<
     ::usleep(20000);
   }
   result.exitCode = exitCodeOf(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/desktop/window.h"
 
+#include <SDL_syswm.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,6 +103,17 @@ void Window::shutdown() {
   context_ = nullptr;
   window_ = nullptr;
   SDL_Quit();
+}
+
+uint64 Window::x11WindowId() const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window_ && SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+    return static_cast<uint64>(info.info.x11.window);
+  }
+#endif
+  return 0;
 }
 
 void Window::setTitle(const std::string& utf8Title) { SDL_SetWindowTitle(window_, utf8Title.c_str()); }

@@ -26,6 +26,8 @@ class Window {
 
   SDL_Window* sdlWindow() const { return window_; }
   SDL_GLContext glContext() const { return context_; }
+  // The window's X11 id, for dialogs to be kept above it; 0 under Wayland or off-screen.
+  uint64 x11WindowId() const;
 
   void setTitle(const std::string& utf8Title);
   void setResizable(bool resizable);

@@ -167,19 +167,34 @@ bool HeadlessBackend::resizeWindow(int32 width, int32 height) {
 
 Optional<String> HeadlessBackend::openFileDialog(const Array<FileFilter>& filters, const String& defaultPath,
                                                  const String& title) {
-  dialogCalls_.push_back(DialogCall{DialogKind::Open, filters, defaultPath, title});
+  dialogCalls_.push_back(DialogCall{DialogKind::Open, filters, defaultPath, title, {}});
+  if (failedDialog()) return none;
   return NextAnswer(openAnswers_);
 }
 
 Optional<String> HeadlessBackend::saveFileDialog(const Array<FileFilter>& filters, const String& defaultPath,
                                                  const String& title) {
-  dialogCalls_.push_back(DialogCall{DialogKind::Save, filters, defaultPath, title});
+  dialogCalls_.push_back(DialogCall{DialogKind::Save, filters, defaultPath, title, {}});
+  if (failedDialog()) return none;
   return NextAnswer(saveAnswers_);
 }
 
-Optional<ColorF> HeadlessBackend::colorDialog(const ColorF& /*initial*/) {
-  dialogCalls_.push_back(DialogCall{DialogKind::Color, {}, u"", u""});
+Optional<ColorF> HeadlessBackend::colorDialog(const ColorF& initial) {
+  dialogCalls_.push_back(DialogCall{DialogKind::Color, {}, u"", u"", initial});
+  if (failedDialog()) return none;
   return NextAnswer(colorAnswers_);
+}
+
+bool HeadlessBackend::failedDialog() {
+  if (!dialogFailure_) return false;
+  dialogFailures_.push_back(*dialogFailure_);
+  return true;
+}
+
+Array<DialogFailure> HeadlessBackend::takeDialogFailures() {
+  Array<DialogFailure> taken;
+  taken.swap(dialogFailures_);
+  return taken;
 }
 
 bool HeadlessBackend::launchFile(const String& path, const String& verb, const String& parameters) {

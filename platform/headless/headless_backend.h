@@ -30,6 +30,7 @@ class HeadlessBackend final : public Backend {
     Array<FileFilter> filters;
     String defaultPath;
     String title;
+    ColorF initial;  // of a colour dialog
   };
 
   struct LaunchCall {
@@ -66,6 +67,8 @@ class HeadlessBackend final : public Backend {
   void answerOpenDialog(Optional<String> path) { openAnswers_.push_back(std::move(path)); }
   void answerSaveDialog(Optional<String> path) { saveAnswers_.push_back(std::move(path)); }
   void answerColorDialog(Optional<ColorF> color) { colorAnswers_.push_back(color); }
+  // Every later dialog cannot be shown, for this reason (none: dialogs show again).
+  void failDialogs(Optional<DialogFailure> failure) { dialogFailure_ = std::move(failure); }
   // Every later launch fails to start with this reason (none: launches start again).
   void failLaunches(Optional<String> reason) { launchFailure_ = std::move(reason); }
 
@@ -102,10 +105,13 @@ class HeadlessBackend final : public Backend {
   Optional<String> saveFileDialog(const Array<FileFilter>& filters, const String& defaultPath,
                                   const String& title) override;
   Optional<ColorF> colorDialog(const ColorF& initial) override;
+  Array<DialogFailure> takeDialogFailures() override;
   bool launchFile(const String& path, const String& verb, const String& parameters) override;
   Array<LaunchFailure> takeLaunchFailures() override;
 
  private:
+  // Records the scripted dialog failure, if any: true when the dialog is not shown.
+  bool failedDialog();
   struct ScriptedWidget {
     std::weak_ptr<GUIPanel> panel;
     String id;
@@ -128,6 +134,8 @@ class HeadlessBackend final : public Backend {
   Array<PresentedFrame> frames_;
   Array<DialogCall> dialogCalls_;
   Array<LaunchCall> launches_;
+  Optional<DialogFailure> dialogFailure_;
+  Array<DialogFailure> dialogFailures_;
   Optional<String> launchFailure_;
   Array<LaunchFailure> launchFailures_;
   String title_;

@@ -1,5 +1,5 @@
 // The backend interface: what the kit needs of a window system, a GUI and a renderer.
-// Two siblings implement it: platform/desktop (SDL2, Dear ImGui, OpenGL, zenity) and
+// Two siblings implement it: platform/desktop (SDL2, Dear ImGui, OpenGL, vantrel-dialog) and
 // platform/headless (a controllable clock, scripted input, recorded draws, for tests).
 //
 // One frame, as System::Update runs it (the application's frame is everything between two
@@ -88,6 +88,8 @@ class Backend {
   virtual Optional<String> saveFileDialog(const Array<FileFilter>& filters, const String& defaultPath,
                                           const String& title) = 0;
   virtual Optional<ColorF> colorDialog(const ColorF& initial) = 0;
+  // Dialogs that could not be shown since the last call, oldest first.
+  virtual Array<DialogFailure> takeDialogFailures() = 0;
 
   // Opens a file with its associated program (an argument vector, never a shell); false when
   // the launcher cannot start, which is then also one of the failures below.

@@ -19,4 +19,9 @@ Optional<ColorF> ColorDialog(const ColorF& initial) {
   return b ? b->colorDialog(initial) : none;
 }
 
+Array<DialogFailure> TakeDialogFailures() {
+  Backend* b = detail::Kit().backend;
+  return b ? b->takeDialogFailures() : Array<DialogFailure>{};
+}
+
 }  // namespace s3d

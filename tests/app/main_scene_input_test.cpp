@@ -222,7 +222,40 @@ TEST_F(MainSceneInput, BackgroundColourFromTheDialogAndNothingWhenCancelled) {
   app.backend.pushButton(app.panel(kPreviewPanel), u"bt_bgc");
   app.frame();
   EXPECT_EQ(s3d::GetBackgroundColor(), s3d::Color(255, 128, 0, 255));
-  EXPECT_EQ(app.backend.dialogCalls().size(), 2u);
+  app.backend.pushButton(app.panel(kPreviewPanel), u"bt_bgc");
+  app.frame();
+  // each dialog starts on the colour shown
+  ASSERT_EQ(app.backend.dialogCalls().size(), 3u);
+  const ColorF first = app.backend.dialogCalls()[0].initial;
+  EXPECT_EQ(s3d::Color(first), before);
+  EXPECT_EQ(app.backend.dialogCalls()[2].initial, ColorF(1.0, 128 / 255.0, 0.0, 1.0));
+}
+
+TEST_F(MainSceneInput, ADialogThatCannotBeShownSaysWhyAndACancelSaysNothing) {
+  const struct {
+    s3d::DialogFailureKind kind;
+    const char16_t* text;
+  } cases[] = {
+      {s3d::DialogFailureKind::NotInstalled, u"vantrel-dialog がありません (vantrel と同じフォルダに必要です)"},
+      {s3d::DialogFailureKind::CannotStart, u"vantrel-dialog を起動できません"},
+      {s3d::DialogFailureKind::NoDisplay, u"vantrel-dialog が画面に接続できません"},
+      {s3d::DialogFailureKind::Ended, u"vantrel-dialog が途中で終了しました"},
+  };
+  for (const auto& c : cases) {
+    app.backend.failDialogs(s3d::DialogFailure{c.kind, u"english"});
+    app.backend.pushButton(app.panel(kMainPanel), u"bt_open");
+    app.frame();
+    const Array<String> lines = app.popups();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], u"ダイアログを開けませんでした");
+    EXPECT_EQ(lines.back(), c.text);
+  }
+  const size_t posted = data().messages.size();
+  app.backend.failDialogs(s3d::none);
+  app.backend.pushButton(app.panel(kMainPanel), u"bt_open");
+  app.frame();
+  EXPECT_EQ(data().messages.size(), posted);
+  EXPECT_TRUE(data().models.empty());
 }
 
 TEST_F(MainSceneInput, OpenDialogFiltersAndTitle) {

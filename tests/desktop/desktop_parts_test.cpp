@@ -1,4 +1,5 @@
-// The desktop backend's pieces that need no window: zenity's arguments and answers, the camera.
+// The desktop backend's pieces that need no window: the dialog program's arguments and answers,
+// file patterns, the camera.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/desktop/dialogs.h"
+#include "platform/desktop/file_pattern.h"
 #include "platform/desktop/renderer.h"
 #include "tests/support/shift_jis_names.h"
 #include "tests/support/temp_dir.h"
@@ -14,53 +16,150 @@
 namespace {
 
 using s3d::ColorF;
+using s3d::DialogFailureKind;
 using s3d::FileFilter;
+using s3d::desktop::ColorDialogArguments;
 using s3d::desktop::FileDialogArguments;
-using s3d::desktop::ParseZenityColor;
+using s3d::desktop::MatchesFilePattern;
+using s3d::desktop::ParseDialogColor;
+using s3d::desktop::RunDialog;
+using s3d::desktop::SplitFilePatterns;
+using Args = std::vector<std::string>;
 
-TEST(ZenityArguments, OpenDialogPassesFiltersAndTitleAsSeparateArguments) {
-  const auto args = FileDialogArguments(false, {{u"Model(*.mqo)", u"*.mqo"}, {u"All", u"*.*"}}, u"", u"開く");
-  const std::vector<std::string> expected{"zenity", "--file-selection", "--title=開く",
-                                          "--file-filter=Model(*.mqo) | *.mqo", "--file-filter=All | *"};
+TEST(DialogArguments, OpenDialogPassesFiltersTitleAndParentAsSeparateArguments) {
+  const auto args =
+      FileDialogArguments("/bin/vantrel-dialog", false, {{u"Model(*.mqo)", u"*.mqo"}, {u"All", u"*.*"}}, u"", u"開く", 4194305);
+  const Args expected{"/bin/vantrel-dialog", "open",          "--parent=4194305",    "--title=開く",
+                      "--filter=Model(*.mqo)", "--pattern=*.mqo", "--filter=All", "--pattern=*"};
   EXPECT_EQ(args, expected);
 }
 
-TEST(ZenityArguments, SaveDialogAsksBeforeReplacing) {
-  const auto args = FileDialogArguments(true, {{u"pmdファイル(*.pmd)", u"*.pmd"}}, u"", u"名前をつけて保存");
-  const std::vector<std::string> expected{"zenity", "--file-selection", "--save", "--confirm-overwrite",
-                                          "--title=名前をつけて保存", "--file-filter=pmdファイル(*.pmd) | *.pmd"};
+TEST(DialogArguments, SaveDialogWithoutAnX11Window) {
+  const auto args = FileDialogArguments("d", true, {{u"pmdファイル(*.pmd)", u"*.pmd"}}, u"", u"名前をつけて保存", 0);
+  const Args expected{"d", "save", "--title=名前をつけて保存", "--filter=pmdファイル(*.pmd)", "--pattern=*.pmd"};
   EXPECT_EQ(args, expected);
 }
 
-TEST(ZenityArguments, ShellCharactersStayInsideOneArgument) {
-  const auto args = FileDialogArguments(false, {{u"a;b", u"*.x; *.y"}}, u"/tmp/$(rm -rf ~)/ a'b", u"t\"`x`");
-  ASSERT_EQ(args.size(), 5u);
-  EXPECT_EQ(args[2], "--title=t\"`x`");
-  EXPECT_EQ(args[3], "--filename=/tmp/$(rm -rf ~)/ a'b");
-  EXPECT_EQ(args[4], "--file-filter=a;b | *.x *.y");
+TEST(DialogArguments, ShellCharactersAndShiftJisBytesStayInsideOneArgument) {
+  const std::string folder = "/tmp/$(rm -rf ~)/ a'b/" + std::string(vantrel::test::kShiftJisModel);
+  const auto args =
+      FileDialogArguments("d", false, {{u"a;b", u"*.x; *.y;;"}}, s3d::String::FromNative(folder), u"t\"`x`", 0);
+  const Args expected{"d",          "open",          "--title=t\"`x`", "--filename=" + folder, "--filter=a;b",
+                      "--pattern=*.x", "--pattern=*.y"};
+  EXPECT_EQ(args, expected);
 }
 
-// A stand-in zenity on PATH that answers with a Shift-JIS name, as GTK gives a name from disk.
-TEST(ZenityAnswers, ANameThatIsNotUTF8KeepsItsBytes) {
+TEST(DialogArguments, ColorDialogStartsOnTheColourGiven) {
+  const auto args = ColorDialogArguments("d", ColorF(0.6, 0.2, 0.4), 7);
+  const Args expected{"d", "color", "--parent=7", "--title=色の設定", "--color=rgb(153,51,102)"};
+  EXPECT_EQ(args, expected);
+}
+
+TEST(FilePatterns, MatchTheBytesOfTheName) {
+  struct Case {
+    std::string pattern, name;
+    bool matches;
+  };
+  const std::string miku = "\x83\x7E\x83\x4E";  // ミク in Shift-JIS
+  const Case cases[] = {
+      {"*.mqo", miku + ".mqo", true},
+      {"*.mqo", "box.MQO", true},  // as on Windows
+      {"*.mqo", "box.mqo.bak", false},
+      {"*.mqo", "mqo", false},
+      {"*.pmd", std::string(vantrel::test::kBackslashByteNames[0].bytes) + ".pmd", true},
+      {"*", "\xFF\xFE", true},
+      {"?.mqo", "a.mqo", true},
+      {"*a*b*c", "xaxxbxxxc", true},
+      {"*a*b*c", "xaxxbxxx", false},
+      {"*.mqo", std::string(200, '*') + ".mq", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MatchesFilePattern(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+  EXPECT_EQ(SplitFilePatterns(" *.mqo ;*.*"), (Args{"*.mqo", "*"}));
+  EXPECT_EQ(SplitFilePatterns(""), (Args{"*"}));
+}
+
+// A stand-in dialog program that writes the bytes of a file and ends as told.
+class StandInDialog {
+ public:
+  StandInDialog(std::string_view answer, std::string_view ending) {
+    dir_.write("answer", answer);
+    dir_.write("dialog", "#!/bin/sh\ncat \"$(dirname \"$0\")/answer\"\n" + std::string(ending) + "\n");
+    std::filesystem::permissions(dir_.file("dialog"), std::filesystem::perms::owner_all);
+  }
+  s3d::desktop::DialogRun run() const { return RunDialog({dir_.file("dialog").string(), "open"}, [] {}); }
+
+ private:
+  vantrel::test::TempDir dir_;
+};
+
+TEST(DialogAnswers, ThePathComesBackAsItsBytes) {
+  const std::string names[] = {
+      "/models/\x83\x7E\x83\x4E.mqo",                                      // not UTF-8
+      "/models/" + std::string(vantrel::test::kBackslashByteNames[3].bytes) + "/a.mqo",
+      "/my models/ a  b .mqo ",                                                // spaces
+      "/models/two\nlines\n.mqo",                                            // line feeds inside
+      "/models/モデル.mqo",
+  };
+  for (const std::string& name : names) {
+    const auto run = StandInDialog(name + std::string(1, '\0'), "exit 0").run();
+    ASSERT_TRUE(run.answer.has_value()) << name;
+    EXPECT_EQ(*run.answer, name);
+    EXPECT_FALSE(run.failure.has_value());
+  }
+}
+
+TEST(DialogAnswers, ACancelIsSilentAndAFailureSaysWhy) {
+  struct Case {
+    std::string answer, ending;
+    bool failed;
+    DialogFailureKind kind;
+    std::string reason;  // part of it
+  };
+  const Case cases[] = {
+      {"", "exit 1", false, {}, ""},
+      {"/models/cut-off", "exit 0", true, DialogFailureKind::Ended, "in the middle of its answer"},
+      {"", "kill -9 $$", true, DialogFailureKind::Ended, "ended by signal 9"},
+      {"", "exit 3", true, DialogFailureKind::NoDisplay, "cannot open the display"},
+      {"", "exit 2", true, DialogFailureKind::Ended, "exit status 2"},
+  };
+  for (const Case& c : cases) {
+    const auto run = StandInDialog(c.answer, c.ending).run();
+    EXPECT_FALSE(run.answer.has_value()) << c.ending;
+    ASSERT_EQ(run.failure.has_value(), c.failed) << c.ending;
+    if (!c.failed) continue;
+    EXPECT_EQ(run.failure->kind, c.kind) << c.ending;
+    EXPECT_NE(run.failure->reason.toUTF8().find(c.reason), std::string::npos) << run.failure->reason.toUTF8();
+  }
+}
+
+TEST(DialogAnswers, AMissingOrUnstartableProgramIsAFailure) {
   const vantrel::test::TempDir dir;
-  const std::string answer = "/models/" + std::string(vantrel::test::kShiftJisModel) + ".mqo";
-  dir.write("zenity", "#!/bin/sh\nprintf '%s\\n' '" + answer + "'\n");
-  std::filesystem::permissions(dir.file("zenity"), std::filesystem::perms::owner_all);
-  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-  ::setenv("PATH", (dir.path().string() + ":" + path).c_str(), 1);
-  const auto opened = s3d::desktop::ZenityOpenFile({}, u"", u"開く", [] {});
-  const auto saved = s3d::desktop::ZenitySaveFile({}, u"", u"保存", [] {});
-  ::setenv("PATH", path.c_str(), 1);
-  ASSERT_TRUE(opened.has_value());
-  ASSERT_TRUE(saved.has_value());
-  EXPECT_EQ(opened->toNative(), answer);
-  EXPECT_EQ(saved->toNative(), answer);
-  // and a default path goes to zenity with the same bytes
-  const auto args = FileDialogArguments(false, {}, s3d::String::FromNative(answer), u"");
-  EXPECT_EQ(args.back(), "--filename=" + answer);
+  auto run = RunDialog({dir.file("vantrel-dialog").string(), "open"}, [] {});
+  ASSERT_TRUE(run.failure.has_value());
+  EXPECT_EQ(run.failure->kind, DialogFailureKind::NotInstalled);
+  dir.write("vantrel-dialog", "not a program");  // not executable
+  run = RunDialog({dir.file("vantrel-dialog").string(), "open"}, [] {});
+  ASSERT_TRUE(run.failure.has_value());
+  EXPECT_EQ(run.failure->kind, DialogFailureKind::CannotStart);
 }
 
-TEST(ZenityColor, ParsesRgbAndRgba) {
+// The real program, with no display to reach.
+TEST(DialogProgram, WithoutADisplayItSaysSo) {
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved = display ? display : "";
+  ::unsetenv("DISPLAY");
+  ::setenv("GDK_BACKEND", "x11", 1);
+  const auto run = RunDialog({VANTREL_DIALOG_PROGRAM, "open", "--title=開く"}, [] {});
+  if (display) ::setenv("DISPLAY", saved.c_str(), 1);
+  ::unsetenv("GDK_BACKEND");
+  ASSERT_TRUE(run.failure.has_value());
+  EXPECT_EQ(run.failure->kind, DialogFailureKind::NoDisplay);
+  const auto refused = RunDialog({VANTREL_DIALOG_PROGRAM, "open", "--no-such-option"}, [] {});
+  ASSERT_TRUE(refused.failure.has_value());
+  EXPECT_NE(refused.failure->reason.toUTF8().find("exit status 2"), std::string::npos);
+}
+
+TEST(DialogColor, ParsesRgbAndRgba) {
   struct Case {
     const char* text;
     bool ok;
@@ -79,7 +178,7 @@ TEST(ZenityColor, ParsesRgbAndRgba) {
       {"rgba(1,2,3)", false, {}},
   };
   for (const Case& c : cases) {
-    const auto parsed = ParseZenityColor(c.text);
+    const auto parsed = ParseDialogColor(c.text);
     ASSERT_EQ(parsed.has_value(), c.ok) << c.text;
     if (!c.ok) continue;
     EXPECT_NEAR(parsed->r, c.color.r, 1e-9) << c.text;

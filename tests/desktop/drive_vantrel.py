@@ -8,8 +8,10 @@ Scenarios:
               save dialog (compared with vantrel-convert), Delete, drop a Shift-JIS named model,
               Delete, load through the open dialog,
               background colour through the colour dialog, close button -> exit code 0
-  no-zenity   zenity missing from PATH: "開く" reports a cancel, stderr says how to install it,
-              the program goes on and closes cleanly
+  dialog-failures
+              the dialog program missing beside vantrel, killed while open, without a display:
+              each time a popup and a line on stderr say why, nothing loads, the program goes on
+              and closes cleanly
   no-display  neither DISPLAY nor WAYLAND_DISPLAY: one line on stderr and a non-zero exit at once;
               a DISPLAY with no server, a WAYLAND_DISPLAY naming no socket: "cannot open display"
               and exit 1 within 5 s; with SDL_VIDEODRIVER set on purpose it runs (off-screen)
@@ -496,11 +498,11 @@ def scenario_session(s):
     shot = s.screenshot_when("opened", model_shown)
     check(model_shown(shot), "開く loads the chosen model")
 
-    # the background colour through zenity's colour chooser
+    # the background colour through the colour chooser
     s.click(widgets["bt_open2"])
     _, widgets = s.wait_layout(lambda p, w: "bt_bgc" in w, "panel 2 with its colour button")
     s.click(widgets["bt_bgc"])
-    chooser = s.find_visible_class("zenity", 30)
+    chooser = s.find_visible_class("vantrel-dialog", 30)
     time.sleep(1.0)
     s.xdotool("windowfocus", "--sync", chooser, check_rc=False)
     s.xdotool("key", "ctrl+a")
@@ -508,29 +510,77 @@ def scenario_session(s):
     s.xdotool("key", "Return")
     time.sleep(0.3)
     s.xdotool("key", "alt+s")  # the chooser's "_Select"
-    s.wait_gone_class("zenity", 10)
+    s.wait_gone_class("vantrel-dialog", 10)
     shot = s.screenshot_when("background", lambda shot: close_to(shot.pixel(3, 3), 0x99, 0x33, 0x66, tolerance=2))
     check(close_to(shot.pixel(3, 3), 0x99, 0x33, 0x66, tolerance=2), f"背景色 sets the background ({shot.pixel(3, 3)})")
+    # the chooser starts on the colour shown: taken as it opens, the background stays
+    s.click(widgets["bt_bgc"])
+    chooser = s.find_visible_class("vantrel-dialog", 30)
+    time.sleep(1.0)
+    s.xdotool("windowfocus", "--sync", chooser, check_rc=False)
+    s.xdotool("key", "alt+s")
+    s.wait_gone_class("vantrel-dialog", 10)
+    time.sleep(0.5)
+    shot = s.screenshot("background-kept")
+    check(close_to(shot.pixel(3, 3), 0x99, 0x33, 0x66, tolerance=2),
+          f"the colour dialog starts on the background's colour ({shot.pixel(3, 3)})")
 
     s.close_and_wait()
 
 
-def scenario_no_zenity(s):
-    # PATH without zenity (and without anything else)
-    s.start_xvfb()
+def wait_stderr(s, text, seconds=15):
+    deadline = time.time() + seconds
+    while text not in s.stderr_text() and time.time() < deadline:
+        time.sleep(0.2)
+    return text in s.stderr_text()
+
+
+def failure_told(s, label, reason):
+    """"開く" pushed; the dialog fails for reason: the line on stderr, the popup, nothing loaded."""
+    check(wait_stderr(s, reason), f"{label}: stderr says {reason!r}")
+    popup_shown = lambda shot: shot.count(150, 0, 650, 140, is_white) > 30
+    shot = s.screenshot_when(label, popup_shown)
+    check(popup_shown(shot), f"{label}: a popup says why")
+    check(shot.count(250, 150, 550, 480, is_model_red) < 200, f"{label}: nothing loads")
+    check(s.app.poll() is None, f"{label}: the program goes on")
+
+
+def start_and_open(s):
     s.start_app()
     s.window = s.find_window("Vantrel")
     _, widgets = s.wait_layout(lambda p, w: "bt_open" in w, "the open button", 15)
-    time.sleep(2.5)
+    time.sleep(2.5)  # the fades
     s.click(widgets["bt_open"])
-    deadline = time.time() + 10
-    while "apt-get install zenity" not in s.stderr_text() and time.time() < deadline:
-        time.sleep(0.2)
-    check("apt-get install zenity" in s.stderr_text(), "stderr says how to install zenity")
-    time.sleep(0.5)
-    check(s.app.poll() is None, "the program goes on after the missing dialog")
-    shot = s.screenshot("no-zenity")
-    check(shot.count(250, 150, 550, 480, is_model_red) < 200, "a cancelled open loads nothing")
+
+
+def scenario_dialog_failures(s):
+    s.start_xvfb()
+    # a copy of the program without the dialog program beside it
+    lonely = os.path.join(s.tmp, "lonely")
+    os.makedirs(lonely)
+    shutil.copy(s.args.vantrel, os.path.join(lonely, "vantrel"))
+    real = s.args.vantrel
+    s.args.vantrel = os.path.join(lonely, "vantrel")
+    start_and_open(s)
+    failure_told(s, "missing", "vantrel-dialog is missing")
+    s.close_and_wait()
+    s.stderr_file.close()
+
+    # killed while it is open
+    s.args.vantrel = real
+    start_and_open(s)
+    dialog = s.find_window("開く", 30)
+    pid = int(s.xdotool("getwindowpid", dialog).strip())
+    os.kill(pid, 9)
+    failure_told(s, "killed", "was ended by signal 9")
+    s.close_and_wait()
+    s.stderr_file.close()
+
+    # GTK cannot reach its display (a Wayland one that is not there), while the window can
+    s.app_env["GDK_BACKEND"] = "wayland"
+    s.app_env["WAYLAND_DISPLAY"] = "vantrel-no-such-socket"
+    start_and_open(s)
+    failure_told(s, "no-display", "cannot open the display")
     s.close_and_wait()
 
 
@@ -577,7 +627,7 @@ def scenario_no_display(s):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("scenario", choices=["session", "no-zenity", "no-display"])
+    parser.add_argument("scenario", choices=["session", "dialog-failures", "no-display"])
     parser.add_argument("--vantrel", required=True)
     parser.add_argument("--convert", required=True)
     parser.add_argument("--xtool", required=True)
@@ -595,26 +645,22 @@ def main():
                 os.remove(os.path.join(args.artifacts, name))
     # the folder of the stand-in PATH entries goes when the run ends: left behind, they crowd
     # the file dialog's completion of "/tmp/v…" until typed characters are lost
-    bin_folder = tempfile.mkdtemp(prefix="vantrel-nopath-" if args.scenario == "no-zenity" else "vantrel-fakebin-")
-    if args.scenario == "no-zenity":
-        s = Session(args, path=bin_folder)
-    else:
-        # a stand-in xdg-open first on the PATH records what F1 asks it to open
-        fake = bin_folder
-        record = os.path.join(fake, "xdg-open.args")
-        launcher = os.path.join(fake, "xdg-open")
-        with open(launcher, "w") as f:
-            f.write('#!/bin/sh\nfor a in "$@"; do printf \'%s\\n\' "$a"; done > "' + record + '"\n')
-        os.chmod(launcher, 0o755)
-        s = Session(args, path=fake + os.pathsep + os.environ.get("PATH", ""))
-        s.xdg_record = record
+    bin_folder = tempfile.mkdtemp(prefix="vantrel-fakebin-")
+    # a stand-in xdg-open first on the PATH records what F1 asks it to open
+    record = os.path.join(bin_folder, "xdg-open.args")
+    launcher = os.path.join(bin_folder, "xdg-open")
+    with open(launcher, "w") as f:
+        f.write('#!/bin/sh\nfor a in "$@"; do printf \'%s\\n\' "$a"; done > "' + record + '"\n')
+    os.chmod(launcher, 0o755)
+    s = Session(args, path=bin_folder + os.pathsep + os.environ.get("PATH", ""))
+    s.xdg_record = record
     try:
         if args.scenario == "session":
             scenario_session(s)
         elif args.scenario == "no-display":
             scenario_no_display(s)
         else:
-            scenario_no_zenity(s)
+            scenario_dialog_failures(s)
     except Failure as e:
         print("FAILED:", e, file=sys.stderr)
         try:
