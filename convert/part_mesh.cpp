@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "convert/cut_polygon.h"
-#include "platform/memory.h"
 #include "platform/parallel.h"
 
 namespace vantrel {
@@ -63,7 +62,6 @@ struct FacePlaces {
 FacePlaces placeFaces(size_t groupCount, const MqoObject& object, const FaceRules& rules) {
   const size_t faces = object.faces.size();
   FacePlaces places;
-  s3d::ReservePopulated(places.starts, faces + 1);
   places.starts.resize(faces + 1);
   places.groupCount = groupCount;
   if (faces < kParallelFaces) {
@@ -109,7 +107,7 @@ FacePlaces placeFaces(size_t groupCount, const MqoObject& object, const FaceRule
 }
 
 // The groups as ranges of the mesh's index list, one after another in group order; room for the
-// vertices and the index list, their pages populated together.
+// vertices and the index list.
 void reserveMesh(ModelPart& part, const MqoObject& object, const FacePlaces& places) {
   s3d::MeshData& mesh = part.meshData;
   size_t total = 0;
@@ -118,10 +116,7 @@ void reserveMesh(ModelPart& part, const MqoObject& object, const FacePlaces& pla
     part.indexGroups[g].entries = places.groupSizes[g];
     total += places.groupSizes[g];
   }
-  const s3d::PageBlock blocks[] = {
-      s3d::ReserveBlock(mesh.vertices, object.shading == 0 ? places.flatVertices : object.vertices.size()),
-      s3d::ReserveBlock(mesh.indices, total)};
-  s3d::PopulatePages(blocks);
+  mesh.vertices.reserve(object.shading == 0 ? places.flatVertices : object.vertices.size());
   mesh.indices.resize(total);
 }
 
@@ -190,7 +185,6 @@ bool buildFlat(ModelPart& part, const MqoObject& object, int32 mode, const FaceR
   if (!places.anyReversed) return false;
   // the front triangles: every vertex in order, three to a triangle
   Array<uint32> front;
-  s3d::ReservePopulated(front, vertices.size());
   front.resize(vertices.size());
   s3d::RunParallelRanges(front.size(), places.minimumRange(), [&](size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i) front[i] = static_cast<uint32>(i);
@@ -253,9 +247,6 @@ void buildSmooth(ModelPart& part, const MqoObject& object, int32 mode, const Fac
   // each face's triangles kept for the splitting below, and its vertices in a list for the normals
   Array<CornerTriangle> cut;
   Array<uint32> everyTriangle;
-  const s3d::PageBlock blocks[] = {s3d::ReserveBlock(cut, places.triangles()),
-                                   s3d::ReserveBlock(everyTriangle, places.triangles() * 3)};
-  s3d::PopulatePages(blocks);
   cut.resize(places.triangles());
   everyTriangle.resize(places.triangles() * 3);
   s3d::RunParallel(places.chunks(), [&](size_t c) {

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cmath>
 
-#include "platform/memory.h"
 #include "platform/parallel.h"
 
 namespace s3d {
@@ -94,9 +93,7 @@ void NormalTasks::run(size_t task) const {
   const size_t width = end - begin;
   const size_t triangles = indices_->size() / 3;
   const uint32* index = indices_->data();
-  Array<D3> sums;
-  ReservePopulated(sums, width);
-  sums.resize(width);
+  Array<D3> sums(width);
   for (size_t t = 0; t < triangles; ++t) {
     const uint32 corner[3] = {index[3 * t], index[3 * t + 1], index[3 * t + 2]};
     const bool mine[3] = {corner[0] - begin < width, corner[1] - begin < width, corner[2] - begin < width};
@@ -126,8 +123,6 @@ void NormalTasks::run(size_t task) const {
 DynamicMesh::DynamicMesh(const MeshData& data) {
   if (data.vertices.empty() || data.indices.empty()) return;
   auto resource = std::make_shared<MeshResource>();
-  ReservePopulated(resource->data.vertices, data.vertices.size());
-  ReservePopulated(resource->data.indices, data.indices.size());
   resource->data = data;
   resource_ = std::move(resource);
 }
