@@ -2,17 +2,76 @@
 #include "pmd/build.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
-#include <span>
 
 #include "convert/converted_model.h"
 #include "platform/file_system.h"
+#include "platform/parallel.h"
 #include "platform/parse.h"
 #include "pmd/pmd_data.h"
 
 namespace vantrel {
 
 namespace {
+
+// The face list of a model with fewer entries is written on the calling thread: a few
+// milliseconds, less than waking other threads for it costs.
+constexpr size_t kParallelEntries = size_t{1} << 18;
+constexpr size_t kEntriesPerRange = size_t{1} << 16;
+
+// One part's group of a material: its entries, where they start in the PMD's face list, and the
+// number of the part's first vertex there.
+struct IndexRun {
+  const uint32* from = nullptr;
+  size_t count = 0;
+  size_t at = 0;
+  s3d::int64 firstVertex = 0;
+};
+
+// The runs in the order of the face list: by material first, by part second; faceVertexCounts
+// gets each material's entries.
+Array<IndexRun> indexRuns(const Array<ModelPart>& parts, size_t materials, const Array<s3d::int64>& firstVertices,
+                          Array<s3d::int64>& faceVertexCounts) {
+  Array<IndexRun> runs;
+  size_t at = 0;
+  faceVertexCounts.assign(materials, 0);
+  for (size_t m = 0; m < materials; ++m) {
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (m >= parts[i].indexGroups.size()) continue;
+      const IndexGroup& group = parts[i].indexGroups[m];
+      if (group.count() == 0) continue;
+      runs.push_back({parts[i].meshData.indices.data() + group.base, group.count(), at, firstVertices[i]});
+      at += group.count();
+      faceVertexCounts[m] += static_cast<s3d::int64>(group.count());
+    }
+  }
+  return runs;
+}
+
+// Appends the runs' entries to indices, each the number of its vertex in the whole model, cut to
+// the 16 bits the file stores (a model with more vertices is refused by the limits check).
+void appendIndices(Array<s3d::uint16>& list, const Array<IndexRun>& runs) {
+  const size_t count = runs.empty() ? 0 : runs.back().at + runs.back().count;
+  const size_t old = list.size();
+  list.resize(old + count);
+  s3d::uint16* const indices = list.data() + old;
+  const size_t minimum = count < kParallelEntries ? SIZE_MAX : kEntriesPerRange;
+  s3d::RunParallelRanges(count, minimum, [&](size_t begin, size_t end) {
+    // the last run that starts at or before begin
+    auto run = std::upper_bound(runs.begin(), runs.end(), begin, [](size_t at, const IndexRun& r) { return at < r.at; });
+    for (--run; begin < end; ++run) {
+      const size_t stop = std::min(end, run->at + run->count);
+      const uint32* from = run->from + (begin - run->at);
+      for (size_t k = begin; k < stop; ++k) {
+        // an entry that overflows int32 stays out of range, as the file has always had it
+        indices[k] = static_cast<s3d::uint16>(
+            std::min<s3d::int64>(run->firstVertex + *from++, std::numeric_limits<int32>::max()));
+      }
+      begin = stop;
+    }
+  });
+}
 
 void appendPartVertices(PmdData& pmd, const ModelPart& part, int32 bone) {
   for (const s3d::MeshVertex& v : part.meshData.vertices) {
@@ -51,13 +110,8 @@ bool ConvertedModel::buildPmdData(PmdData& pmd) const {
   pmd.clear();
 
   size_t vertexCount = 0;
-  size_t indexCount = 0;
-  for (const ModelPart& part : parts) {
-    vertexCount += part.meshData.vertices.size();
-    for (const IndexGroup& group : part.indexGroups) indexCount += group.count();
-  }
+  for (const ModelPart& part : parts) vertexCount += part.meshData.vertices.size();
   pmd.vertices.reserve(pmd.vertices.size() + vertexCount);
-  pmd.indices.reserve(pmd.indices.size() + indexCount);
 
   Array<s3d::int64> vertexOffsets;
   vertexOffsets.reserve(parts.size());
@@ -78,20 +132,12 @@ bool ConvertedModel::buildPmdData(PmdData& pmd) const {
   }
 
   // faces grouped by material first, by part second
+  Array<s3d::int64> faceVertexCounts;
+  const Array<IndexRun> runs = indexRuns(parts, materials.size(), vertexOffsets, faceVertexCounts);
+  appendIndices(pmd.indices, runs);
   for (size_t m = 0; m < materials.size(); ++m) {
     const ModelMaterial& source = materials[m];
-    s3d::int64 faceVertexCount = 0;
-    for (size_t i = 0; i < parts.size(); ++i) {
-      if (m >= parts[i].indexGroups.size()) continue;
-      const IndexGroup& group = parts[i].indexGroups[m];
-      const uint32* first = parts[i].meshData.indices.data() + group.base;
-      // an index that overflows int32 stays out of range; the limits check refuses it
-      for (const uint32 index : std::span(first, group.count()))
-        pmd.indices.push_back(static_cast<int32>(
-            std::min<s3d::int64>(vertexOffsets[i] + index, std::numeric_limits<int32>::max())));
-      faceVertexCount += static_cast<s3d::int64>(group.count());
-    }
-
+    const s3d::int64 faceVertexCount = faceVertexCounts[m];
     PmdMaterial material;
     material.diffuse = source.diffuse;
     material.power = static_cast<double>(source.shininess);

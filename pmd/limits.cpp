@@ -98,8 +98,8 @@ void checkVertices(LimitCheck& c, const PmdData& pmd) {
     c.finite({double{v.uv.x}, double{v.uv.y}}, where, u"uv");
   }
   for (size_t i = 0; i < pmd.indices.size() && !c.failed(); ++i) {
-    const int32 index = pmd.indices[i];
-    if (index < 0 || static_cast<size_t>(index) >= pmd.vertices.size())
+    const s3d::uint16 index = pmd.indices[i];
+    if (index >= pmd.vertices.size())
       c.reason = Notice{u"face entry " + decimal(i) + u" names vertex " + decimal(static_cast<s3d::int64>(index)) + u", beyond the " +
                             decimal(pmd.vertices.size()) + u" vertices",
                         u"面の " + decimal(i) + u" 番目の頂点番号 " + decimal(static_cast<s3d::int64>(index)) + u" が頂点数 " +

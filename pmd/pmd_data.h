@@ -105,7 +105,7 @@ struct PmdData {
   String comment;
   String englishComment;
   Array<PmdVertex> vertices;
-  Array<int32> indices;
+  Array<s3d::uint16> indices;  // three per triangle, in the width the file stores
   Array<PmdMaterial> materials;
   Array<PmdBone> bones;
   Array<PmdIk> iks;

@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -71,6 +72,19 @@ class PmdSink {
     buffer_.append(bytes, sizeof bytes);
   }
   void count32(size_t n) { u32(static_cast<uint32>(n)); }
+  // a list of 16-bit fields, as they lie in memory where that is little-endian
+  void u16s(std::span<const uint16> values) {
+    if constexpr (std::endian::native == std::endian::little) {
+      flush();
+      const size_t bytes = values.size_bytes();
+      if (bytes > 0 && writer_.write(values.data(), bytes) != bytes) ok_ = false;
+    } else {
+      for (const uint16 v : values) {
+        u16(v);
+        endRecord();
+      }
+    }
+  }
   void f32(float v) { u32(std::bit_cast<uint32>(v)); }
   void f32(double v) { f32(static_cast<float>(v)); }
   template <class Vector>
@@ -131,10 +145,7 @@ void writeVertices(PmdSink& out, const PmdData& pmd) {
 
 void writeFaces(PmdSink& out, const PmdData& pmd) {
   out.count32(pmd.indices.size());
-  for (int32 index : pmd.indices) {
-    out.u16(index);
-    out.endRecord();
-  }
+  out.u16s(pmd.indices);
 }
 
 void writeMaterials(PmdSink& out, const PmdData& pmd) {

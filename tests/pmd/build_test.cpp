@@ -66,7 +66,7 @@ TEST(BuildPmdData, VerticesAndFacesOfTwoPartsGroupedByMaterial) {
   EXPECT_EQ(pmd.vertices[4].weight, 100);
   EXPECT_EQ(pmd.vertices[4].edge, 0);
   // material 0 of both parts, then material 1 of both parts
-  EXPECT_EQ(pmd.indices, (Array<int32>{0, 1, 2, 4, 5, 6, 1, 2, 3, 6, 5, 4}));
+  EXPECT_EQ(pmd.indices, (Array<s3d::uint16>{0, 1, 2, 4, 5, 6, 1, 2, 3, 6, 5, 4}));
   EXPECT_EQ(pmd.materials[0].faceVertexCount, 6);
   EXPECT_EQ(pmd.materials[1].faceVertexCount, 6);
 
@@ -81,6 +81,42 @@ TEST(BuildPmdData, VerticesAndFacesOfTwoPartsGroupedByMaterial) {
   EXPECT_EQ(arm.head, (Vec3{1, 2, 3}));
   EXPECT_EQ(pmd.bones[0].tail, 1);
   EXPECT_EQ(pmd.bones[0].parent, -1);
+}
+
+// A model with enough face entries to fill its face list on several threads: the entries of
+// material 0 of every part, then those of material 1, each offset by its part's first vertex and
+// in 16 bits, as one pass in order gives them.
+TEST(BuildPmdData, ABigFaceListIsTheOneOfThePlainOrder) {
+  ConvertedModel model;
+  model.materials = {makeMaterial(-1), makeMaterial(-1)};
+  constexpr uint32 kVertices = 30000;
+  const size_t sizes[3][2] = {{70001, 0}, {3, 90000}, {120000, 65536}};
+  for (size_t i = 0; i < 3; ++i) {
+    ModelPart part = makePart(u"p", -1, static_cast<int32>(kVertices));
+    size_t base = 0;
+    for (size_t m = 0; m < 2; ++m) {
+      IndexGroup group;
+      group.base = static_cast<int32>(base);
+      group.entries = sizes[i][m];
+      for (size_t k = 0; k < sizes[i][m]; ++k) part.meshData.indices.push_back(static_cast<uint32>((k * 7919 + i) % kVertices));
+      base += sizes[i][m];
+      part.indexGroups.push_back(group);
+    }
+    model.parts.push_back(std::move(part));
+  }
+  Array<s3d::uint16> expected;
+  for (size_t m = 0; m < 2; ++m) {
+    for (size_t i = 0; i < 3; ++i) {
+      const IndexGroup& group = model.parts[i].indexGroups[m];
+      for (size_t k = 0; k < group.entries; ++k)
+        expected.push_back(static_cast<s3d::uint16>(i * kVertices + model.parts[i].meshData.indices[group.base + k]));
+    }
+  }
+  const PmdData pmd = build(model);
+  ASSERT_EQ(pmd.indices.size(), expected.size());
+  EXPECT_TRUE(pmd.indices == expected);
+  EXPECT_EQ(pmd.materials[0].faceVertexCount, 70001 + 3 + 120000);
+  EXPECT_EQ(pmd.materials[1].faceVertexCount, 90000 + 65536);
 }
 
 TEST(BuildPmdData, MaterialFields) {

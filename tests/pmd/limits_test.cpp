@@ -55,7 +55,7 @@ TEST(CheckPmdLimits, RefusesWhatTheFileCannotHold) {
       {"65536 vertices", [](PmdData& p) { p.vertices.resize(65536); }, ""},
       {"65537 vertices", [](PmdData& p) { p.vertices.resize(65537); }, "more than 65536 vertices (65537)"},
       {"face entry beyond the vertices", [](PmdData& p) { p.indices[2] = 3; }, "face entry 2 names vertex 3"},
-      {"negative face entry", [](PmdData& p) { p.indices[0] = -1; }, "face entry 0 names vertex -1"},
+      {"face entry 65535", [](PmdData& p) { p.indices[0] = 65535; }, "face entry 0 names vertex 65535"},
       {"vertex bone 65536", [](PmdData& p) { p.vertices[1].bone1 = 65536; },
        "vertex 1 bone1 65536 does not fit in 16 bits"},
       {"weight 256", [](PmdData& p) { p.vertices[0].weight = 256; },
