@@ -13,7 +13,7 @@ enum class ReplacingTemporary {
   // an unnamed O_TMPFILE file in the target's folder, linked in only when complete; a
   // named one (below) where the file system lacks O_TMPFILE
   unnamedWhereSupported,
-  // a hidden name beside the target, removed again on SIGINT, SIGTERM and SIGHUP
+  // a hidden name beside the target, removed again by any signal that ends the process
   named,
 };
 
@@ -27,13 +27,18 @@ class BinaryWriter {
   // Writes to a new temporary file in the target's folder; close() puts it in the target's
   // place only when every write, flush and the close succeeded, else drops it. A writer
   // whose last copy goes without a successful close() drops it too: the target is never
-  // left half written, and an existing one stays as it was. A target that is a symbolic link
-  // is replaced where the link points, so the link stays. Folders created for the target
-  // are removed again when the file is not written.
+  // left half written, and an existing one stays as it was. The target's folder is opened
+  // once, as a descriptor, right after the missing folders are made: every later look at the
+  // target and the final link or rename go through it, so what is checked is where the file
+  // goes. A target that is a symbolic link is replaced where the link points (followed from
+  // its own folder), so the link stays; one that reaches no regular file (a pipe through
+  // /dev/stdout) is refused. Folders created for the target are removed again when the file
+  // is not written, and, with the temporary file, by a signal that ends the process.
   bool openReplacing(const String& path, ReplacingTemporary temporary = ReplacingTemporary::unnamedWhereSupported);
   // Replacing mode: files the new file must never take the place of. Right before close()
-  // would put it in place (the folders made, the writing done) it asks the system whether the
-  // target is one of them (FileSystem::SameFile); if so, it fails and drops the new file.
+  // would put it in place (the writing done) it asks the system whether the target, as the
+  // target's folder holds it then, is one of them (the same device and inode, or, where
+  // neither exists, the same name in the same folder); if so, it fails and drops the new file.
   void neverReplace(Array<String> paths);
   // The index in neverReplace's list of the file that close() found the target to be.
   Optional<size_t> refusedFor() const;

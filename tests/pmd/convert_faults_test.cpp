@@ -2,10 +2,14 @@
 // the stack and the file size, an output that is a pipe, a model that grows while it is read.
 // Each fails with the system's reason and leaves nothing, or converts what it should.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -142,6 +146,63 @@ TEST(ConvertFaults, AModelThatGrowsWhileItIsReadIsReadUpToItsSizeAtTheOpening) {
   appender.join();
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("the file ends inside a chunk"), std::string::npos) << run.err;
+}
+
+// A file-size limit (ulimit -f) is a write error like a full disk: nothing left, an earlier
+// output kept.
+TEST(ConvertFaults, AFileSizeLimitIsAWriteError) {
+  TempDir dir;
+  const std::string model = dir.write("grid.mqo", test::gridModel(64));
+  const std::string old = "the export of yesterday";
+  dir.write("old/m.pmd", old);
+  for (const std::string target : {"made/deeper/m.pmd", "old/m.pmd"}) {
+    SCOPED_TRACE(target);
+    const std::string output = dir.file(target).string();
+    const ConvertRun run = runConvert({model, output}, {.limits = {{RLIMIT_FSIZE, 100 * 1024}}});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vantrel-convert: cannot write " + output + ": File too large\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("made"))) << "no folder left";
+  EXPECT_EQ(test::readBytes(dir.file("old/m.pmd")), old);
+  EXPECT_EQ(test::entryCount(dir.file("old")), 1u);
+  EXPECT_EQ(dir.entryCount(), 2u);
+}
+
+// The output folder swapped, over and over, with a link to the model's folder
+// (renameat2 RENAME_EXCHANGE): the folder is opened once, and what is checked is where the
+// file goes, so no conversion ever puts its output in the model's place.
+TEST(ConvertFaults, AnOutputFolderSwappedInALoopNeverPutsTheOutputInTheModelsPlace) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.file("models"));
+  std::filesystem::create_directories(dir.file("out"));
+  test::copyDoll(dir.file("models/m.mqo"));
+  const std::string model = test::readBytes(dir.file("models/m.mqo"));
+  std::filesystem::create_directory_symlink("models", dir.file("lnk"));
+  const std::string out = dir.file("out").string();
+  const std::string lnk = dir.file("lnk").string();
+  std::atomic<bool> done{false};
+  std::thread swapper([&] {
+    while (!done) ::renameat2(AT_FDCWD, out.c_str(), AT_FDCWD, lnk.c_str(), RENAME_EXCHANGE);
+  });
+  // 600 conversions, or as many as 60 seconds allow
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int runs = 0, written = 0, refused = 0, replaced = 0;
+  for (; runs < 600 && std::chrono::steady_clock::now() < until; ++runs) {
+    const ConvertRun run = runConvert({dir.file("models/m.mqo").string(), out + "/m.mqo"});
+    written += run.status == 0 ? 1 : 0;
+    refused += run.err.find("it is the input model") != std::string::npos ? 1 : 0;
+    if (test::readBytes(dir.file("models/m.mqo")) != model) {
+      ++replaced;
+      std::ofstream(dir.file("models/m.mqo"), std::ios::binary) << model;
+    }
+  }
+  done = true;
+  swapper.join();
+  std::printf("swapped-folder.replaced %d of %d (written %d, refused %d)\n", replaced, runs, written, refused);
+  EXPECT_EQ(replaced, 0) << "of " << runs;
+  EXPECT_GE(runs, 100);
+  EXPECT_GT(written, 0) << "the loop must also have let some through";
+  EXPECT_GT(refused, 0) << "and have caught some on the link";
 }
 
 }  // namespace

@@ -2,12 +2,18 @@
 // export: the output folder then holds the earlier file whole or the new one whole, and nothing else.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <csignal>
+#include <filesystem>
+#include <memory>
+#include <vector>
 #include <cstring>
 #include <fstream>
 #include <string>
 
 #include "tests/support/child_process.h"
+#include "tests/support/fault_mount.h"
 #include "tests/support/grid_model.h"
 #include "tests/support/temp_dir.h"
 
@@ -19,48 +25,80 @@ using test::gridModel;
 using test::readBytes;
 using test::TempDir;
 
-TEST(InterruptedConvert, TheOutputFolderHoldsTheOldFileOrTheNewOneAndNothingElse) {
+// Every signal whose default action ends the process (SIGKILL aside, which nothing can catch).
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM,
+                                  SIGXCPU, SIGXFSZ, SIGPIPE, SIGVTALRM, SIGPROF};
+
+struct Interruption {
+  int signal;
+  bool madeFolders;  // the target's folders are made by the export; else it replaces an old file
+  bool fuse;         // the output on a FUSE file system, which has no O_TMPFILE: a named temporary
+};
+
+class InterruptedConvert : public ::testing::TestWithParam<Interruption> {};
+
+// Sent while the new file is open: the process dies of the signal, and the output folder holds
+// what it held before (the old file whole, no folder the export made, no temporary file).
+TEST_P(InterruptedConvert, LeavesTheOldOutputAndNothingElse) {
+  const Interruption c = GetParam();
+  // SIGQUIT and SIGXCPU would dump a core
+  const rlimit noCore{0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);
   TempDir dir;
   const std::string model = dir.write("in/grid.mqo", gridModel(128));
-  const std::string reference = dir.file("reference.pmd").string();
-  {
-    ChildProcess convert({VANTREL_CONVERT_BIN, "--cut", "0", model, reference});
-    ASSERT_EQ(convert.wait(), 0);
+  std::filesystem::create_directories(dir.file("backing"));
+  std::unique_ptr<test::FaultMount> mount;
+  std::filesystem::path base = dir.path();
+  if (c.fuse) {
+    mount = std::make_unique<test::FaultMount>(dir.file("backing"), dir.file("fuse"));
+    if (!mount->mounted()) GTEST_SKIP() << "no FUSE here (python3-fusepy, /dev/fuse and the right to mount)";
+    base = dir.file("fuse");
   }
-  const std::string fresh = readBytes(reference);
-  ASSERT_GT(fresh.size(), 2u * 1024 * 1024);
   const std::string old = "the export of yesterday";
-  const std::string outFolder = dir.file("out").string() + "/";
-  const std::string target = outFolder + "モデル.pmd";
-
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
-    SCOPED_TRACE(sigabbrev_np(signal));
-    // the write lasts milliseconds: try until the signal lands while the new file is open
-    bool landedMidWrite = false;
-    for (int attempt = 0; attempt < 20 && !landedMidWrite; ++attempt) {
-      std::filesystem::remove_all(dir.file("out"));
-      dir.write("out/モデル.pmd", old);
-      ChildProcess convert({VANTREL_CONVERT_BIN, "--cut", "0", model, target});
-      ASSERT_TRUE(convert.started());
-      while (!convert.tryWait()) {
-        if (convert.hasFileOpenIn(outFolder)) {
-          convert.signal(signal);
-          landedMidWrite = true;
-          break;
-        }
+  const std::filesystem::path out = base / "out";
+  const std::string target = (out / (c.madeFolders ? "made/deeper/モデル.pmd" : "モデル.pmd")).string();
+  // the write lasts milliseconds: try until the signal lands while the new file is open
+  bool landedMidWrite = false;
+  for (int attempt = 0; attempt < 20 && !landedMidWrite; ++attempt) {
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out);
+    std::ofstream(out / "モデル.pmd", std::ios::binary) << old;
+    ChildProcess convert({VANTREL_CONVERT_BIN, "--cut", "0", model, target});
+    ASSERT_TRUE(convert.started());
+    while (!convert.tryWait()) {
+      if (convert.hasFileOpenIn(out.string() + "/")) {
+        convert.signal(c.signal);
+        landedMidWrite = true;
+        break;
       }
-      const int status = convert.wait();
-      const std::string now = readBytes(target);
-      EXPECT_TRUE(now == old || now == fresh) << "a file of " << now.size() << " bytes";
-      if (landedMidWrite) {
-        EXPECT_TRUE(WIFSIGNALED(status));
-        EXPECT_EQ(now, old);
-      }
-      EXPECT_EQ(test::entryCount(dir.file("out")), 1u) << "nothing but the target";
     }
-    EXPECT_TRUE(landedMidWrite) << "no signal reached vantrel-convert while it wrote";
+    const int status = convert.wait();
+    if (landedMidWrite) {
+      ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+      EXPECT_EQ(WTERMSIG(status), c.signal);
+      EXPECT_EQ(readBytes(out / "モデル.pmd"), old);
+      EXPECT_EQ(test::entryCount(out), 1u) << "nothing but the old output";
+    }
   }
+  EXPECT_TRUE(landedMidWrite) << "no signal reached vantrel-convert while it wrote";
 }
+
+std::vector<Interruption> interruptions() {
+  std::vector<Interruption> all;
+  for (const bool fuse : {false, true})
+    for (const bool made : {false, true})
+      for (const int signal : kEndingSignals) all.push_back({signal, made, fuse});
+  // an unnamed file goes with the process, whatever ends it; its old output stays
+  all.push_back({SIGKILL, false, false});
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedConvert, ::testing::ValuesIn(interruptions()),
+                         [](const ::testing::TestParamInfo<Interruption>& param) {
+                           return std::string(sigabbrev_np(param.param.signal)) +
+                                  (param.param.madeFolders ? "_MadeFolders" : "_OldOutput") +
+                                  (param.param.fuse ? "_Fuse" : "_Local");
+                         });
 
 }  // namespace
 }  // namespace vantrel
