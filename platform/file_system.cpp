@@ -149,54 +149,6 @@ bool IsRegularFile(const String& path) {
   return found && ::stat(found->toNative().c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-String FollowLinks(const String& path) {
-  std::string native = path.toNative();
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat st {};
-    if (::lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return String::FromNative(native);
-    std::string target(4096, '\0');
-    const ssize_t n = ::readlink(native.c_str(), target.data(), target.size());
-    if (n <= 0 || static_cast<size_t>(n) >= target.size()) return String();
-    target.resize(static_cast<size_t>(n));
-    native = target.front() == '/' ? target : native.substr(0, native.rfind('/') + 1) + target;
-  }
-  return String();
-}
-
-namespace {
-
-// What a path reaches right now: the file it names, or, where there is none, the folder the
-// file would be made in and its name there.
-struct Reached {
-  dev_t device = 0;
-  ino_t inode = 0;
-  std::string name;  // empty for a file that exists
-  bool operator==(const Reached&) const = default;
-};
-
-Optional<Reached> reached(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) return Reached{st.st_dev, st.st_ino, std::string()};
-  if (errno != ENOENT) return none;
-  const size_t slash = path.rfind('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name.empty() || name == "." || name == "..") return none;
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return none;
-  return Reached{st.st_dev, st.st_ino, std::move(name)};
-}
-
-}  // namespace
-
-bool SameFile(const String& written, const String& read) {
-  if (written.empty() || read.empty()) return false;
-  const String target = FollowLinks(written);
-  if (target.empty()) return false;
-  const Optional<Reached> writes = reached(target.toNative());
-  const Optional<Reached> reads = reached(Resolve(read).value_or(read).toNative());
-  return writes && reads && *writes == *reads;
-}
-
 OpenedFile OpenRegularFile(const String& path) {
   OpenedFile opened;
   const Optional<String> real = Resolve(path);

@@ -27,14 +27,6 @@ bool Exists(const String& path);
 bool IsRegularFile(const String& path);
 // The existing path that path names (exact first, then case-insensitive); empty when none.
 Optional<String> Resolve(const String& path);
-// The path a path ends at after the symbolic links at its end (a relative link read from the
-// link's own folder); it need not exist. Empty after too many links (a loop).
-String FollowLinks(const String& path);
-// True when, as the system resolves both right now, writing to written (its links followed)
-// reaches the file that read names (found as Resolve finds it): the same device and inode, or,
-// where neither exists, the same name in the same folder (by device and inode). Folders that
-// are still to be made count as missing: ask once they exist.
-bool SameFile(const String& written, const String& read);
 enum class ReadError { none, missing, notRegularFile, tooLarge, cannotRead, outOfMemory, permissionDenied };
 
 struct FileBytes {

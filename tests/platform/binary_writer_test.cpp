@@ -345,6 +345,70 @@ TEST(BinaryWriterReplacing, RefusesWhatItCannotReplace) {
 }
 
 // What the target is is asked at the close, once the folders are made: "missing/.." exists then.
+// Whether the new file would take the place of a file read, as the system resolves both right
+// before it goes in place: the same device and inode, or, where neither exists, the same name in
+// the same folder. Folders the writer makes count: they are there by then.
+TEST(BinaryWriterReplacing, WhatIsNeverReplacedIsFoundAsTheSystemResolvesIt) {
+  const struct {
+    const char* written;
+    const char* read;
+    bool same;
+  } cases[] = {
+      {"m.mqo", "m.mqo", true},
+      {"link.pmd", "m.mqo", true},             // a link to it
+      {"hard.pmd", "m.mqo", true},             // another name of the same inode
+      {"sub/../m.mqo", "m.mqo", true},
+      {"missing/../m.mqo", "m.mqo", true},     // once the writer has made "missing"
+      {"lnk/../in.mqo", "x/in.mqo", true},     // ".." after the link: x
+      {"missing/../lnk/../in.mqo", "x/in.mqo", true},
+      {"lnk/../in.mqo", "in.mqo", false},
+      {"dangling.pmd", "new.xml", true},       // the link's target, not there yet
+      {"m.mqo", "M.MQO", true},                // the reader found M.MQO as m.mqo
+      {"M.MQO", "m.mqo", false},               // written exactly: a new file beside it
+      {"other.mqo", "m.mqo", false},
+      {"new.xml", "new.xml", true},            // neither exists yet
+      {"sub/../new.xml", "new.xml", true},
+      {"new.xml", "m.xml", false},
+      {"m.xml", "m.mqo", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.written) + " " + c.read);
+    TempDir dir;
+    dir.write("m.mqo", "model");
+    dir.write("other.mqo", "other");
+    std::filesystem::create_symlink("m.mqo", dir.file("link.pmd"));
+    std::filesystem::create_hard_link(dir.file("m.mqo"), dir.file("hard.pmd"));
+    std::filesystem::create_directories(dir.file("sub"));
+    dir.write("x/in.mqo", "in x");
+    std::filesystem::create_directories(dir.file("x/y"));
+    std::filesystem::create_directory_symlink("x/y", dir.file("lnk"));
+    std::filesystem::create_symlink("new.xml", dir.file("dangling.pmd"));
+    BinaryWriter writer;
+    ASSERT_TRUE(writer.openReplacing(dir.str(c.written)));
+    writer.neverReplace({dir.str(c.read)});
+    writer.write("new", 3);
+    EXPECT_EQ(writer.close(), !c.same);
+    EXPECT_EQ(writer.refusedFor().has_value(), c.same);
+    if (c.same) {
+      EXPECT_EQ(readBytes(dir.file("m.mqo")), "model");
+      EXPECT_EQ(readBytes(dir.file("x/in.mqo")), "in x");
+      EXPECT_FALSE(std::filesystem::exists(dir.file("new.xml")));
+      EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
+    }
+  }
+  // a relative name
+  TempDir dir;
+  dir.write("m.mqo", "model");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  BinaryWriter writer;
+  ASSERT_TRUE(writer.openReplacing(u"./m.mqo"));
+  writer.neverReplace({dir.str("m.mqo")});
+  EXPECT_FALSE(writer.close());
+  std::filesystem::current_path(before);
+  EXPECT_EQ(readBytes(dir.file("m.mqo")), "model");
+}
+
 TEST(BinaryWriterReplacing, NeverPutsTheFileInPlaceOfTheFilesItIsToldOf) {
   for (const s3d::ReplacingTemporary temporary :
        {s3d::ReplacingTemporary::unnamedWhereSupported, s3d::ReplacingTemporary::named}) {

@@ -169,56 +169,6 @@ TEST(FileSystemLinks, DotDotIsTakenAfterTheLinkBeforeIt) {
             std::string("in w"));
 }
 
-// Whether writing the first path would replace the file the second names, as the system
-// resolves both at the moment of asking.
-TEST(FileSystemSameFile, SameDeviceAndInodeOrTheSameNameInTheSameFolderNotThereYet) {
-  TempDir dir;
-  dir.write("m.mqo", "model");
-  dir.write("other.mqo", "other");
-  std::filesystem::create_symlink("m.mqo", dir.file("link.pmd"));
-  std::filesystem::create_hard_link(dir.file("m.mqo"), dir.file("hard.pmd"));
-  std::filesystem::create_directories(dir.file("sub"));
-  dir.write("x/in.mqo", "in x");
-  std::filesystem::create_directories(dir.file("x/y"));
-  std::filesystem::create_directory_symlink("x/y", dir.file("lnk"));
-  std::filesystem::create_symlink("new.xml", dir.file("dangling.pmd"));
-  const struct {
-    const char* written;
-    const char* read;
-    bool same;
-  } cases[] = {
-      {"m.mqo", "m.mqo", true},
-      {"link.pmd", "m.mqo", true},           // a link to it
-      {"hard.pmd", "m.mqo", true},           // another name of the same inode
-      {"sub/../m.mqo", "m.mqo", true},
-      {"missing/../m.mqo", "m.mqo", false},  // nothing while "missing" is missing
-      {"lnk/../in.mqo", "x/in.mqo", true},    // ".." after the link: x
-      {"lnk/../in.mqo", "in.mqo", false},
-      {"dangling.pmd", "new.xml", true},      // the link's target, not there yet
-      {"m.mqo", "M.MQO", true},              // the reader found M.MQO as m.mqo
-      {"M.MQO", "m.mqo", false},             // written exactly: a new file beside it
-      {"other.mqo", "m.mqo", false},
-      {"new.xml", "new.xml", true},          // neither exists yet
-      {"sub/../new.xml", "new.xml", true},
-      {"new.xml", "m.xml", false},
-      {"m.xml", "m.mqo", false},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(FileSystem::SameFile(dir.str(c.written), dir.str(c.read)), c.same) << c.written << " " << c.read;
-  }
-  // once the writer has made "missing"
-  std::filesystem::create_directory(dir.file("missing"));
-  EXPECT_TRUE(FileSystem::SameFile(dir.str("missing/../m.mqo"), dir.str("m.mqo")));
-  EXPECT_TRUE(FileSystem::SameFile(dir.str("missing/../lnk/../in.mqo"), dir.str("x/in.mqo")));
-  // a relative name and an absolute one
-  const std::filesystem::path before = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
-  EXPECT_TRUE(FileSystem::SameFile(u"m.mqo", dir.str("m.mqo")));
-  EXPECT_TRUE(FileSystem::SameFile(u"./new.xml", dir.str("new.xml")));
-  std::filesystem::current_path(before);
-  EXPECT_FALSE(FileSystem::SameFile(u"", dir.str("m.mqo")));
-}
-
 TEST(FileSystemModulePath, IsTheRunningTestProgram) {
   const String path = FileSystem::ModulePath();
   EXPECT_TRUE(path.startsWith(u'/'));
