@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "platform/file_system.h"
-#include "platform/memory.h"
 
 namespace s3d {
 namespace {
@@ -76,10 +75,9 @@ struct TextReader::State {
     const size_t old = raw.size();
     if (old + n > raw.capacity()) {
       // only a line longer than a chunk grows raw past one: room for the rest of it at once
-      // (no copy at each doubling), under large pages (few faults)
+      // (no copy at each doubling)
       const uint64 longest = old >= kChunkBytes ? std::min<uint64>(old + unread, kMaxLineBytes + kChunkBytes) : 0;
       raw.reserve(std::max({old + n, 2 * raw.capacity(), static_cast<size_t>(longest)}));
-      AdviseLargePages(raw.data(), raw.capacity());
     }
     raw.resize(old + n);
     const ssize_t r = readSome(fd, raw.data() + old, n);
@@ -161,10 +159,7 @@ struct TextReader::State {
   void widen() {
     if (widened) return;
     widened = true;
-    if (ascii.size() > text.capacity()) {
-      text.reserve(ascii.size());
-      AdviseLargePages(text.data(), text.capacity() * sizeof(char16_t));
-    }
+    if (ascii.size() > text.capacity()) text.reserve(ascii.size());
     encoding::appendDecoded(text, ascii, encoding::TextEncoding::UTF8);
   }
 
