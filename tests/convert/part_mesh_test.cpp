@@ -224,7 +224,8 @@ MqoObject bigObject(int32 shading) {
     object.vertices.push_back({below(40) * 0.5 - 10, below(40) * 0.25, below(8) * 1.0 - (v % 7 == 0 ? 3.5 : 0)});
   }
   const auto ownUv = [](int32 v) { return Vec2{(v % 97) / 97.0, (v % 89) / 89.0}; };
-  for (int32 f = 0; f < 30000; ++f) {
+  // more faces than an object converted on the calling thread has
+  for (int32 f = 0; f < 70000; ++f) {
     const int32 kind = below(20);
     const int32 n = kind == 0 ? below(3) : (kind < 8 ? 3 + below(2) : 3 + below(10));
     const int32 base = below(kVertices - 40);
