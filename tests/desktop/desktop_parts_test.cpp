@@ -60,7 +60,7 @@ TEST(FilePatterns, MatchTheBytesOfTheName) {
     std::string pattern, name;
     bool matches;
   };
-  const std::string miku = "\x83\x7E\x83\x4E";  // ミク in Shift-JIS
+  const std::string miku(vantrel::test::kShiftJisMiku.bytes);
   const Case cases[] = {
       {"*.mqo", miku + ".mqo", true},
       {"*.mqo", "box.MQO", true},  // as on Windows
@@ -94,7 +94,7 @@ class StandInDialog {
 
 TEST(DialogAnswers, ThePathComesBackAsItsBytes) {
   const std::string names[] = {
-      "/models/\x83\x7E\x83\x4E.mqo",                                      // not UTF-8
+      "/models/" + std::string(vantrel::test::kShiftJisMiku.bytes) + ".mqo",  // not UTF-8
       "/models/" + std::string(vantrel::test::kBackslashByteNames[3].bytes) + "/a.mqo",
       "/my models/ a  b .mqo ",                                                // spaces
       "/models/two\nlines\n.mqo",                                            // line feeds inside

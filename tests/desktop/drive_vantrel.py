@@ -12,6 +12,12 @@ Scenarios:
               the dialog program missing beside vantrel, killed while open, without a display:
               each time a popup and a line on stderr say why, nothing loads, the program goes on
               and closes cleanly
+  shift-jis-dialogs
+              under openbox, in a folder named in Shift-JIS: the open dialog is transient for and
+              modal to the window and stays above it when the window is clicked; each Shift-JIS
+              test name is listed under "Model(*.mqo)", chosen by typing and by clicking, and
+              loaded; the save dialog writes into the folder under its bytes, with the side file,
+              and asks before it replaces a file
   no-display  neither DISPLAY nor WAYLAND_DISPLAY: one line on stderr and a non-zero exit at once;
               a DISPLAY with no server, a WAYLAND_DISPLAY naming no socket: "cannot open display"
               and exit 1 within 5 s; with SDL_VIDEODRIVER set on purpose it runs (off-screen)
@@ -20,6 +26,7 @@ Screenshots of the run are kept in the artifacts folder.
 """
 import argparse
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -120,7 +127,9 @@ class Session:
         self.shots = 0
         self.xvfb = None
         self.app = None
+        self.window_manager = None
         self.window = None
+        self.cwd = None
         home = os.path.join(self.tmp, "home")
         runtime = os.path.join(self.tmp, "run")
         os.makedirs(home)
@@ -157,13 +166,23 @@ class Session:
         self.env["DISPLAY"] = ":" + number.strip().decode()
         self.app_env["DISPLAY"] = self.env["DISPLAY"]
 
+    def start_window_manager(self):
+        self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
+                                               stderr=subprocess.DEVNULL)
+        deadline = time.time() + 20
+        while time.time() < deadline:
+            if "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check_rc=False):
+                return
+            time.sleep(0.2)
+        raise Failure("openbox did not start")
+
     def start_app(self):
         self.stderr_file = open(self.stderr_path, "wb")
-        self.app = subprocess.Popen([self.args.vantrel], env=self.app_env, cwd=self.tmp,
+        self.app = subprocess.Popen([self.args.vantrel], env=self.app_env, cwd=self.cwd or self.tmp,
                                     stdout=subprocess.DEVNULL, stderr=self.stderr_file)
 
     def stop(self):
-        for proc in (self.app, self.xvfb):
+        for proc in (self.app, self.window_manager, self.xvfb):
             if proc and proc.poll() is None:
                 proc.terminate()
                 try:
@@ -583,6 +602,206 @@ def scenario_dialog_failures(s):
     failure_told(s, "no-display", "cannot open the display")
     s.close_and_wait()
 
+# ---------------------------------------------------------------- names from a Windows archive
+
+SUPPORT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support")
+FOLDER = "モデル表"  # the folder, named in Shift-JIS on disk
+ROW_TOP, ROW_HEIGHT = 83, 24  # the centre of the file list's first row in GTK's dialog, and the row pitch
+
+
+def shift_jis_names():
+    """The test names of tests/support/shift_jis_names.h: [(bytes, text)]."""
+    with open(os.path.join(SUPPORT, "shift_jis_names.h"), encoding="utf-8") as f:
+        header = f.read()
+    names = [(bytes.fromhex(raw.replace("\\x", "")), text)
+             for raw, text in re.findall(r'\{"((?:\\x[0-9A-Fa-f]{2})+)", u"([^"]+)"\}', header)]
+    if len(names) < 5:
+        raise Failure(f"shift_jis_names.h gave {names}")
+    return names
+
+
+def window_ids(text):
+    return [int(v, 16) for v in re.findall(r"0x[0-9a-fA-F]+", text)]
+
+
+def age(paths):
+    """Access times far in the past, so that the next read of a file shows (relatime)."""
+    for path in paths:
+        os.utime(path, (1000, os.stat(path).st_mtime))
+
+
+def read_since_aged(path):
+    return os.stat(path).st_atime > 2000
+
+
+def root_shot(s, label):
+    data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=s.env,
+                          capture_output=True, timeout=30, check=True).stdout
+    return s.keep(parse_ppm(data), label)
+
+
+def window_rect(s, window):
+    out = s.xdotool("getwindowgeometry", window)
+    x, y = map(int, re.search(r"Position: (-?\d+),(-?\d+)", out).groups())
+    w, h = map(int, re.search(r"Geometry: (\d+)x(\d+)", out).groups())
+    return x, y, w, h
+
+
+def check_dialog_stays_above(s, widgets):
+    s.click(widgets["bt_open"])
+    dialog = s.find_window("開く", 30)
+    time.sleep(1.5)
+    transient = window_ids(s.run("xprop", "-id", dialog, "WM_TRANSIENT_FOR"))
+    check(transient == [int(s.window)], f"the dialog is transient for the window ({transient}, {int(s.window):#x})")
+    state = s.run("xprop", "-id", dialog, "_NET_WM_STATE")
+    check("_NET_WM_STATE_MODAL" in state, f"and modal ({state.strip()})")
+    # the dialog moved aside a little, so that the window can be clicked where it shows
+    mx, my, _, _ = window_rect(s, s.window)
+    s.xdotool("windowmove", dialog, str(mx + 60), str(my + 60))
+    deadline = time.time() + 10
+    while window_rect(s, dialog)[:2] != (mx + 60, my + 60) and time.time() < deadline:
+        time.sleep(0.2)
+    s.xdotool("mousemove", "--window", s.window, "20", "20")
+    s.xdotool("click", "1")
+    time.sleep(1.0)
+    stacking = window_ids(s.run("xprop", "-root", "_NET_CLIENT_LIST_STACKING"))
+    check(int(dialog) in stacking and int(s.window) in stacking and
+          stacking.index(int(dialog)) > stacking.index(int(s.window)),
+          f"after a click on the window the dialog stays above it ({stacking})")
+    shot = root_shot(s, "dialog-above-window")
+    # where both are, the screen shows the dialog's light grey, not the dark sky of the window
+    check(shot.mean_brightness(mx + 120, my + 120, mx + 220, my + 160) > 200, "the screenshot shows the dialog on top")
+    s.xdotool("windowfocus", "--sync", dialog, check_rc=False)
+    s.xdotool("key", "Escape")
+    s.wait_gone_class("vantrel-dialog", 10)
+
+
+def load_through_dialog(s, widgets, model, models, choose):
+    """Clears, pushes 開く and has choose(dialog) pick model; true when model and only model was
+    read, and it shows."""
+    model_shown = lambda shot: shot.count(250, 150, 550, 480, is_model_red) > 20000
+    s.key("Delete")
+    s.screenshot_when("cleared", lambda shot: shot.count(250, 150, 550, 480, is_model_red) < 200)
+    failures = s.stderr_text().count("vantrel: ")
+    s.click(widgets["bt_open"])
+    dialog = s.find_window("開く", 30)
+    time.sleep(1.5)  # GTK reads the files it lists
+    age(models)
+    choose(dialog)
+    deadline = time.time() + 15
+    while not read_since_aged(model) and time.time() < deadline:
+        time.sleep(0.2)
+    s.wait_gone_class("vantrel-dialog", 10)
+    shot = s.screenshot_when("loaded", model_shown)
+    others = [m for m in models if m != model and read_since_aged(m)]
+    return (read_since_aged(model) and not others and model_shown(shot) and
+            s.stderr_text().count("vantrel: ") == failures)
+
+
+def save_as(s, widgets, name):
+    """Pushes pmd出力 and types name into the save dialog, which opens in the working folder."""
+    s.click(widgets["bt_make"])
+    dialog = s.find_window("名前をつけて保存", 30)
+    time.sleep(1.5)
+    s.xdotool("windowfocus", "--sync", dialog, check_rc=False)
+    s.xdotool("key", "ctrl+a")
+    s.type_text(name)
+    time.sleep(1.0)
+    s.xdotool("key", "Return")
+
+
+def scenario_shift_jis_dialogs(s):
+    names = shift_jis_names()
+    folder = os.path.join(os.fsencode(s.tmp), FOLDER.encode("cp932"))
+    os.makedirs(folder)
+    models = []
+    for raw, text in names:
+        model = os.path.join(folder, raw + b".mqo")
+        shutil.copy(os.path.join(s.args.fixtures, "box.mqo"), model)
+        with open(os.path.join(folder, raw + b"_ja.txt"), "wb") as f:
+            f.write((text + "のコメント").encode("cp932"))
+        models.append((model, text))
+    with open(os.path.join(folder, b"other.txt"), "w") as f:
+        f.write("not a model\n")
+    paths = [m for m, _ in models]
+    probe = paths[0]
+    age([probe])
+    open(probe, "rb").read(1)
+    if not read_since_aged(probe):
+        print("note: this file system keeps no access times; which file was read is not checked", flush=True)
+        globals()["read_since_aged"] = lambda path: True
+    s.cwd = folder  # where the dialogs open
+
+    s.start_xvfb()
+    s.start_window_manager()
+    s.start_app()
+    s.window = s.find_window("Vantrel")
+    _, widgets = s.wait_layout(lambda p, w: "bt_open" in w and "cb_comment" in w, "the panels", 15)
+    time.sleep(2.5)  # the fades
+    check_dialog_stays_above(s, widgets)
+
+    for model, text in models:
+        def type_name(dialog, text=text):
+            s.xdotool("windowfocus", "--sync", dialog, check_rc=False)
+            s.xdotool("key", "ctrl+l")
+            time.sleep(0.8)
+            s.type_text(text + ".mqo")
+            time.sleep(1.0)
+            s.xdotool("key", "Return")
+        loaded = any(load_through_dialog(s, widgets, model, paths, type_name) for _ in range(3))
+        check(loaded, f"{text}.mqo typed into 開く loads that file ({os.fsdecode(model)!r})")
+
+    # GTK lists files by the names it shows; other.txt and the comments are not models
+    listed = sorted(models, key=lambda m: m[1] + ".mqo")
+    for row, (model, text) in enumerate(listed):
+        def click_row(dialog, row=row):
+            s.xdotool("mousemove", "--window", dialog, "300", str(ROW_TOP + ROW_HEIGHT * row))
+            s.xdotool("click", "--repeat", "2", "--delay", "80", "1")
+        check(load_through_dialog(s, widgets, model, paths, click_row),
+              f"row {row} of 開く under Model(*.mqo) is {text}.mqo, and a double click loads it")
+    shown = lambda shot: shot.count(150, 0, 650, 140, is_white) > 30
+    check(shown(s.screenshot_when("popup", shown)), "the popup 「表示しました」 is drawn")
+
+    # the export reads the comment beside the last model, and the save dialog, opened in the
+    # Shift-JIS folder, writes there under the folder's bytes
+    last = listed[-1][0]
+    s.click(widgets["cb_comment"])
+    out = os.path.join(folder, "出力.pmd".encode())
+    save_as(s, widgets, "出力.pmd")
+    deadline = time.time() + 15
+    while not os.path.exists(out) and time.time() < deadline:
+        time.sleep(0.2)
+    check(os.path.exists(out), f"pmd出力 writes {os.fsdecode(out)!r} inside the Shift-JIS folder")
+    expected = os.path.join(s.tmp, "expected.pmd")
+    plain = os.path.join(s.tmp, "plain.pmd")
+    s.run(s.args.convert, "--comment", last, expected)
+    s.run(s.args.convert, last, plain)
+    time.sleep(0.5)
+    with open(out, "rb") as a, open(expected, "rb") as b, open(plain, "rb") as c:
+        written, reference, without = a.read(), b.read(), c.read()
+    check(written == reference and written != without,
+          f"it equals vantrel-convert --comment's, the comment beside the model included ({len(written)} bytes)")
+
+    # the same name again: the dialog asks before the file is replaced
+    os.utime(out, (1000, 1000))
+    save_as(s, widgets, "出力.pmd")
+    deadline = time.time() + 15
+    asked = []
+    while len(asked) < 2 and time.time() < deadline:
+        asked = s.xdotool("search", "--onlyvisible", "--class", "vantrel-dialog", check_rc=False).split()
+        time.sleep(0.2)
+    root_shot(s, "replace-asked")
+    check(len(asked) >= 2 and os.stat(out).st_mtime == 1000, "an existing file is replaced only after the dialog asks")
+    s.xdotool("key", "alt+r")  # "_Replace"
+    deadline = time.time() + 15
+    while os.stat(out).st_mtime == 1000 and time.time() < deadline:
+        time.sleep(0.2)
+    time.sleep(0.5)
+    with open(out, "rb") as a:
+        check(os.stat(out).st_mtime != 1000 and a.read() == reference, "and once confirmed it is written again")
+    s.close_and_wait()
+
+
 
 def scenario_no_display(s):
     env = dict(s.app_env)
@@ -627,14 +846,14 @@ def scenario_no_display(s):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("scenario", choices=["session", "dialog-failures", "no-display"])
+    parser.add_argument("scenario", choices=["session", "dialog-failures", "shift-jis-dialogs", "no-display"])
     parser.add_argument("--vantrel", required=True)
     parser.add_argument("--convert", required=True)
     parser.add_argument("--xtool", required=True)
     parser.add_argument("--fixtures", required=True)
     parser.add_argument("--artifacts", required=True)
     args = parser.parse_args()
-    for tool in ("Xvfb", "xdotool", "import"):
+    for tool in ("Xvfb", "xdotool", "import", "openbox", "xprop"):
         if not shutil.which(tool):
             print(f"{tool} is missing: scripts/install-deps installs it", file=sys.stderr)
             return 1
@@ -659,6 +878,8 @@ def main():
             scenario_session(s)
         elif args.scenario == "no-display":
             scenario_no_display(s)
+        elif args.scenario == "shift-jis-dialogs":
+            scenario_shift_jis_dialogs(s)
         else:
             scenario_dialog_failures(s)
     except Failure as e:

@@ -22,4 +22,7 @@ inline constexpr ShiftJisName kBackslashByteNames[] = {
     {"\x8F\x5C", u"十"},
 };
 
+// ミク, whose second bytes are "~" and "N".
+inline constexpr ShiftJisName kShiftJisMiku = {"\x83\x7E\x83\x4E", u"ミク"};
+
 }  // namespace vantrel::test
