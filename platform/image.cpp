@@ -2,14 +2,17 @@
 
 #include <stb_image.h>
 
+#include <algorithm>
 #include <limits>
-#include <memory>
+#include <type_traits>
 
 #include "platform/file_system.h"
 
 namespace s3d {
 
 static_assert(kMaxImageFileBytes <= static_cast<uint64>(std::numeric_limits<int>::max()), "stb_image takes an int size");
+// stb_image's RGBA bytes are read as Colors in place
+static_assert(sizeof(Color) == 4 && alignof(Color) == 1 && std::is_trivially_copyable_v<Color>);
 
 Image::Image(const String& path) {
   Optional<Point> tooLarge;
@@ -29,22 +32,29 @@ Image::Image(const String& path, int32 maxSide, Optional<Point>& tooLarge) {
     tooLarge = Point{w, h};
     return;
   }
-  std::unique_ptr<stbi_uc, void (*)(void*)> data(stbi_load_from_memory(encoded, size, &w, &h, &channels, 4),
-                                                 &stbi_image_free);
-  if (!data || w <= 0 || h <= 0) return;
-  const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
-  pixels_.resize(count);
-  const stbi_uc* p = data.get();
-  for (size_t i = 0; i < count; ++i, p += 4) pixels_[i] = Color(p[0], p[1], p[2], p[3]);
+  stbi_uc* data = stbi_load_from_memory(encoded, size, &w, &h, &channels, 4);
+  if (!data) return;
+  std::shared_ptr<const Color[]> pixels(reinterpret_cast<const Color*>(data),
+                                        [](const Color* p) { stbi_image_free(const_cast<Color*>(p)); });
+  if (w <= 0 || h <= 0) return;
+  pixels_ = std::move(pixels);
   width_ = w;
   height_ = h;
 }
 
 Image::Image(int32 width, int32 height, Color fill) {
   if (width <= 0 || height <= 0) return;
-  pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), fill);
+  const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  std::shared_ptr<Color[]> pixels(new Color[count]);
+  std::fill(pixels.get(), pixels.get() + count, fill);
+  pixels_ = std::move(pixels);
   width_ = width;
   height_ = height;
+}
+
+std::span<const Color> Image::pixels() const {
+  if (!pixels_) return {};
+  return {pixels_.get(), static_cast<size_t>(width_) * static_cast<size_t>(height_)};
 }
 
 }  // namespace s3d

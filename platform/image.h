@@ -2,6 +2,9 @@
 // chosen by the file's signature; empty when the file cannot be read or decoded.
 #pragma once
 
+#include <memory>
+#include <span>
+
 #include "platform/math.h"
 #include "platform/string.h"
 
@@ -11,6 +14,7 @@ namespace s3d {
 // huge file must not take the machine's memory.
 constexpr uint64 kMaxImageFileBytes = 256ull * 1024 * 1024;
 
+// Copies share their pixels, which never change.
 class Image {
  public:
   Image() = default;
@@ -22,14 +26,16 @@ class Image {
   Image(const String& path, int32 maxSide, Optional<Point>& tooLarge);
   Image(int32 width, int32 height, Color fill);
 
-  bool isEmpty() const { return pixels_.empty(); }
+  bool isEmpty() const { return !pixels_; }
   int32 width() const { return width_; }
   int32 height() const { return height_; }
-  const Array<Color>& pixels() const { return pixels_; }
+  // Row by row from the top, width() * height() of them.
+  std::span<const Color> pixels() const;
 
  private:
   int32 width_ = 0, height_ = 0;
-  Array<Color> pixels_;
+  // the decoder's own buffer: a texture's pixels are never copied on their way to the card
+  std::shared_ptr<const Color[]> pixels_;
 };
 
 }  // namespace s3d

@@ -15,17 +15,19 @@ void LimitTextureSide(int32 side) {
   if (side > 0) maxTextureSide.store(std::min(side, kMaxTextureSide), std::memory_order_relaxed);
 }
 
-DynamicTexture::DynamicTexture(const Image& image) {
+DynamicTexture::DynamicTexture(Image image) {
   if (image.isEmpty()) return;
   auto resource = std::make_shared<TextureResource>();
-  resource->image = image;
+  resource->width = image.width();
+  resource->height = image.height();
+  resource->image = std::move(image);
   data_ = std::move(resource);
 }
 
 DynamicTexture::DynamicTexture(int32 width, int32 height, Color fill) : DynamicTexture(Image(width, height, fill)) {}
 
-int32 DynamicTexture::width() const { return data_ ? data_->image.width() : 0; }
+int32 DynamicTexture::width() const { return data_ ? data_->width : 0; }
 
-int32 DynamicTexture::height() const { return data_ ? data_->image.height() : 0; }
+int32 DynamicTexture::height() const { return data_ ? data_->height : 0; }
 
 }  // namespace s3d

@@ -1,5 +1,6 @@
 // s3d::DynamicTexture: a shared handle to a texture made on the CPU side (format R8G8B8A8,
-// number 28); a renderer uploads it on first use and releases it with the last handle.
+// number 28); a renderer uploads it on first use, then drops the CPU side's pixels, and releases
+// it with the last handle.
 #pragma once
 
 #include <memory>
@@ -17,7 +18,9 @@ int32 MaxTextureSide();
 void LimitTextureSide(int32 side);
 
 struct TextureResource {
-  Image image;
+  int32 width = 0, height = 0;
+  // The pixels until a renderer has uploaded them; then the card's copy is the only one.
+  mutable Image image;
   // Renderer-side resource, created on first draw and released with the last handle.
   mutable std::shared_ptr<void> gpu;
 };
@@ -27,8 +30,8 @@ class DynamicTexture {
   static constexpr int32 kFormatR8G8B8A8 = 28;
 
   DynamicTexture() = default;
-  // Empty when the image is empty.
-  explicit DynamicTexture(const Image& image);
+  // Empty when the image is empty. The image's pixels are shared, not copied.
+  explicit DynamicTexture(Image image);
   DynamicTexture(int32 width, int32 height, Color fill);
 
   bool isEmpty() const { return !data_; }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -128,6 +129,14 @@ float f(double v) { return static_cast<float>(v); }
 
 }  // namespace
 
+bool IsSoftwareRenderer(const char* renderer) {
+  if (!renderer) return false;
+  const std::string_view name(renderer);
+  for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+    if (name.find(software) != std::string_view::npos) return true;
+  return false;
+}
+
 Mat4x4 LookAtLH(const Vec3& eye, const Vec3& at, const Vec3& up) {
   Vec3 zaxis = normalized(at - eye);
   // the eye on its target (zoomed to 0) has no direction: keep looking along +z
@@ -175,6 +184,8 @@ struct Renderer::Objects {
   GLint uWorld = -1, uMeshViewProjection = -1, uTexture = -1, uDiffuse = -1, uLightDirection = -1,
         uLightColor = -1, uAmbient = -1, uLineViewProjection = -1;
   GLuint lineVertexArray = 0, lineBuffer = 0, whiteTexture = 0;
+  // a software renderer takes longer over a large texture's mipmaps than the decoder over its file
+  bool mipmaps = true;
   std::vector<LineVertex> lineVertices;
 
   void collect() {
@@ -263,6 +274,7 @@ bool Renderer::init() {
   GLint largestTexture = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largestTexture);
   s3d::LimitTextureSide(largestTexture);
+  o.mipmaps = !IsSoftwareRenderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 
   // meshes without a texture sample plain white
   const uint8 white[4] = {255, 255, 255, 255};
@@ -361,22 +373,29 @@ void Renderer::drawScene(const FrameDraw& frame, int32 drawableWidth, int32 draw
 
 uint32 Renderer::textureFor(const DynamicTexture& texture) {
   Objects& o = *objects_;
-  if (texture.isEmpty() || texture.resource()->image.isEmpty()) return o.whiteTexture;
+  if (texture.isEmpty()) return o.whiteTexture;
   const TextureResource& res = *texture.resource();
   if (auto* gpu = static_cast<GpuTexture*>(res.gpu.get()); gpu && gpu->name) return gpu->name;
+  if (res.image.isEmpty()) return o.whiteTexture;
   GLuint name = 0;
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, res.image.width(), res.image.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                res.image.pixels().data());
-  glGenerateMipmap(GL_TEXTURE_2D);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  if (o.mipmaps) {
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  } else {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   // texture coordinates of modellers' files run past 0..1
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
   res.gpu = std::make_shared<GpuTexture>(objects_, name);
+  // the driver holds its own copy now
+  res.image = Image();
   return name;
 }
 

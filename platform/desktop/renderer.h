@@ -10,7 +10,10 @@
 //  [x] mesh subsets: a range of a mesh's indices with a world matrix (row vectors), a texture and a
 //      diffuse colour, lit by light 0 and the ambient light
 //  [x] CPU-side textures and meshes uploaded on first use; their GL objects go with the last handle
-//      (deletes are queued and run on the main thread), and everything left goes before the context
+//      (deletes are queued and run on the main thread), and everything left goes before the context;
+//      a texture's CPU-side pixels are dropped once uploaded
+//  [x] trilinear mipmaps, except on a software renderer (llvmpipe), where textures are filtered
+//      linearly without them
 #pragma once
 
 #include <memory>
@@ -18,6 +21,9 @@
 #include "platform/kit/draw_list.h"
 
 namespace s3d::desktop {
+
+// True for the GL_RENDERER strings of Mesa's software renderers.
+bool IsSoftwareRenderer(const char* renderer);
 
 // Row-vector matrices (p * M) as DirectXMath builds them.
 Mat4x4 LookAtLH(const Vec3& eye, const Vec3& at, const Vec3& up);

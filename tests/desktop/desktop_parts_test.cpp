@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/desktop/desktop_backend.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/file_pattern.h"
 #include "platform/desktop/renderer.h"
+#include "platform/kit/system.h"
 #include "tests/support/shift_jis_names.h"
 #include "tests/support/temp_dir.h"
 
@@ -228,6 +230,45 @@ TEST(Camera, EyeOnTheTargetStillGivesAFiniteView) {
   for (const auto& row : view.m) {
     for (const float v : row) EXPECT_TRUE(std::isfinite(v));
   }
+}
+
+TEST(Renderer, MesaSoftwareRenderersAreKnownByName) {
+  EXPECT_TRUE(s3d::desktop::IsSoftwareRenderer("llvmpipe (LLVM 15.0.6, 256 bits)"));
+  EXPECT_TRUE(s3d::desktop::IsSoftwareRenderer("softpipe"));
+  EXPECT_FALSE(s3d::desktop::IsSoftwareRenderer("AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)"));
+  EXPECT_FALSE(s3d::desktop::IsSoftwareRenderer(nullptr));
+}
+
+// Once a texture is on the card its pixels are held there alone; it still draws and keeps its size.
+TEST(Renderer, ATextureDropsItsPixelsOnceUploaded) {
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  s3d::desktop::DesktopBackend backend;
+  ASSERT_TRUE(backend.init());
+  {
+    s3d::BackendScope scope(backend);
+    s3d::MeshData data;
+    data.vertices = {{{-100, -100, 10}, {0, 0, -1}, {0, 0}}, {{0, 100, 10}, {0, 0, -1}, {0, 0}},
+                     {{100, -100, 10}, {0, 0, -1}, {0, 0}}};
+    data.indices = {0, 1, 2};
+    const s3d::DynamicTexture red(4, 4, s3d::Color(255, 0, 0));
+    s3d::FrameDraw frame;
+    frame.scene.camera.pos = {0, 0, 0};
+    frame.scene.camera.lookat = {0, 0, 1};
+    frame.scene.ambient = ColorF(1.0);
+    s3d::MeshDraw draw;
+    draw.mesh = s3d::DynamicMesh(data);
+    draw.indexCount = 3;
+    draw.texture = red;
+    draw.color = ColorF(1.0);
+    draw.rasterizer = s3d::RasterizerState::SolidCullNoneAntialiased();
+    frame.meshes.push_back(draw);
+    backend.present(frame, {});
+    EXPECT_TRUE(red.resource()->image.isEmpty());
+    EXPECT_EQ(red.width(), 4);
+    EXPECT_EQ(red.height(), 4);
+    backend.present(frame, {});  // drawn again from the card's copy
+  }
+  backend.shutdown();
 }
 
 }  // namespace

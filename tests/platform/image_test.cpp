@@ -160,7 +160,7 @@ TEST(Image, Filled) {
   const Image image(3, 2, Color(1, 2, 3, 4));
   EXPECT_EQ(image.width(), 3);
   EXPECT_EQ(image.height(), 2);
-  EXPECT_EQ(image.pixels(), std::vector<Color>(6, Color(1, 2, 3, 4)));
+  EXPECT_EQ(std::vector<Color>(image.pixels().begin(), image.pixels().end()), std::vector<Color>(6, Color(1, 2, 3, 4)));
   EXPECT_TRUE(Image(0, 5, Color()).isEmpty());
   EXPECT_TRUE(Image(-1, -1, Color()).isEmpty());
 }
@@ -173,9 +173,11 @@ TEST(DynamicTexture, FromAnImageOrAFill) {
   EXPECT_EQ(white.resource()->image.pixels().front(), Color(255, 255, 255, 255));
   EXPECT_EQ(DynamicTexture::kFormatR8G8B8A8, 28);
 
-  const DynamicTexture fromImage(Image(2, 3, Color(9, 9, 9)));
+  const Image image(2, 3, Color(9, 9, 9));
+  const DynamicTexture fromImage(image);
   EXPECT_EQ(fromImage.width(), 2);
   EXPECT_EQ(fromImage.height(), 3);
+  EXPECT_EQ(fromImage.resource()->image.pixels().data(), image.pixels().data()) << "shared, not copied";
 
   const DynamicTexture empty{Image()};
   EXPECT_TRUE(empty.isEmpty());
