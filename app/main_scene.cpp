@@ -49,7 +49,9 @@ String helpFilePath() { return s3d::FileSystem::ParentPath(s3d::FileSystem::Modu
 void postHelpFailure(Data& data, const s3d::LaunchFailure& failure) {
   std::fprintf(stderr, "vantrel: cannot open the help: %s; it is %s\n", failure.reason.toUTF8().c_str(),
                failure.path.toUTF8().c_str());
-  postMessage(data, u"ヘルプを開けませんでした\n" + failure.path + u" を開いてください");
+  // a launcher that is not there: what to install, as the terminal says
+  const String install = failure.missingPackage.empty() ? String() : u" (" + failure.missingPackage + u" をインストールしてください)";
+  postMessage(data, u"ヘルプを開けませんでした" + install + u"\n" + failure.path + u" を開いてください");
 }
 
 // The reason in the user's words; the English one goes to the terminal (the backend printed it).
@@ -130,7 +132,9 @@ void MainScene::update() {
   }
 
   if (s3d::HasDroppedFiles()) {
-    for (const String& path : s3d::TakeDroppedFilePaths()) loadModel(path);
+    // of several popups in a row, each says which file it means
+    const Array<String> paths = s3d::TakeDroppedFilePaths();
+    for (const String& path : paths) loadModel(path, paths.size() > 1);
   }
 
   // the states are this frame's: a clear above does not take back a push of "bt_make"

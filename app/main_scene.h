@@ -14,9 +14,10 @@ class MainScene : public SceneBase {
   void draw() const override;
 
   void clearModels();
-  // Replaces the held model by the one converted from path; a popup tells the outcome, one
-  // more popup each tells what the conversion left out.
-  void loadModel(const String& path);
+  // Replaces the held model by the one converted from path; a popup tells the outcome (naming
+  // the file when nameTheFile: one of several dropped together), one more popup each tells
+  // what the conversion left out, and one whether the model is beyond what a PMD file holds.
+  void loadModel(const String& path, bool nameTheFile = false);
   // Converts the shown model's file again with the panels' options. When that fails the shown
   // model stays, the failure is posted and the panels go back to the options it was loaded with.
   void reloadModel();
@@ -27,7 +28,9 @@ class MainScene : public SceneBase {
  private:
   // Converts path with options and, when that works, shows it in place of the held model;
   // false, with the failure posted and the held model kept, when it does not.
-  bool showModel(const String& path, const LoadOptions& options);
+  bool showModel(const String& path, const LoadOptions& options, bool nameTheFile);
+  // Presents one frame of the scene as it stands with 「読み込み中…」 and the file's name.
+  void presentLoadingFrame(const String& path) const;
 };
 
 // "0.50" for (0, "50"): the whole part, a point and the two-digit remainder.

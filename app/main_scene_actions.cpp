@@ -1,12 +1,14 @@
 #include "app/main_scene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <new>
 
 #include "app/message.h"
 #include "platform/file_system.h"
 #include "platform/kit/dialog.h"
+#include "platform/kit/system.h"
 #include "pmd/export.h"
 
 namespace vantrel {
@@ -53,6 +55,7 @@ struct Loaded {
   PreviewModel preview;
   Array<MqoLight> lights;
   Array<Notice> warnings;
+  Optional<Notice> beyondPmdLimit;  // shown, but an export would be refused
 };
 
 // Converts path with options; nothing shown changes. Empty, with the failure posted, when the
@@ -69,12 +72,26 @@ Optional<Loaded> loadForShowing(Data& data, const String& path, const LoadOption
     made.preview = made.model.buildPreview();
     made.lights = std::move(document.scene.dirlights);
     made.warnings = std::move(loaded.warnings);
+    made.beyondPmdLimit = modelLimitRefusal(made.model);
     return made;
   } catch (const std::bad_alloc&) {
     postOutOfMemory(data, path);
     return s3d::none;
   }
 }
+
+// One frame's notice, in the middle of the window above the panels, drawn as a popup fully shown.
+class LoadingNotice : public s3d::IEffect {
+ public:
+  explicit LoadingNotice(const String& path) : text_(u"読み込み中…\n" + s3d::FileSystem::FileName(path)) {}
+  bool update(double) override {
+    drawPopupText(text_, std::floor(s3d::WindowHeight() / 2.0) - kPopupLineHeight, 1.0);
+    return false;
+  }
+
+ private:
+  String text_;
+};
 
 // The panels' choices that give options.
 void showLoadOptions(Array<s3d::GUI>& guis, const LoadOptions& options) {
@@ -121,19 +138,30 @@ void MainScene::clearModels() {
   data->setMakeEnabled(false);
 }
 
-void MainScene::loadModel(const String& path) {
+void MainScene::loadModel(const String& path, bool nameTheFile) {
   clearModels();
-  showModel(path, readLoadOptions(data->guis));
+  showModel(path, readLoadOptions(data->guis), nameTheFile);
 }
 
 void MainScene::reloadModel() {
   if (data->models.empty()) return;
   const String path = data->models.front().path;
   // what is shown and exported must keep following the panels: a failed reload puts them back
-  if (!showModel(path, readLoadOptions(data->guis))) showLoadOptions(data->guis, data->shownOptions);
+  if (!showModel(path, readLoadOptions(data->guis), false)) showLoadOptions(data->guis, data->shownOptions);
 }
 
-bool MainScene::showModel(const String& path, const LoadOptions& options) {
+void MainScene::presentLoadingFrame(const String& path) const {
+  draw();
+  s3d::Effect notice;
+  notice.add(std::make_unique<LoadingNotice>(path));
+  data->messages.update();
+  notice.update();
+  s3d::System::Present();
+}
+
+bool MainScene::showModel(const String& path, const LoadOptions& options, bool nameTheFile) {
+  // a texture of many megapixels takes seconds: the window must not look frozen meanwhile
+  presentLoadingFrame(path);
   Optional<Loaded> loaded = loadForShowing(*data, path, options);
   if (!loaded) return false;
   clearModels();
@@ -147,7 +175,9 @@ bool MainScene::showModel(const String& path, const LoadOptions& options) {
     return false;
   }
   data->shownOptions = options;
-  postMessage(*data, u"表示しました");
+  postMessage(*data, nameTheFile ? aboutFile(u"表示しました", path) : String(u"表示しました"));
+  if (loaded->beyondPmdLimit)
+    postMessage(*data, aboutFile(u"表示しましたが、PMDには書き出せません\n" + loaded->beyondPmdLimit->japanese, path));
   for (Notice& warning : loaded->warnings)
     if (!warning.japanese.empty()) warning.japanese = aboutFile(warning.japanese, path);
   postWarnings(*data, loaded->warnings);

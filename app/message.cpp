@@ -36,9 +36,9 @@ double Message::top(double t) const { return baseY - std::floor(20.0 * t); }
 
 s3d::int32 Message::height() const { return static_cast<s3d::int32>(popupLines(text).size()) * kPopupLineHeight; }
 
-bool Message::update(double t) {
-  const double a = messageOpacity(t);
-  double y = top(t);
+void drawPopupText(const s3d::String& text, double top, double opacity) {
+  const double a = opacity;
+  double y = top;
   const s3d::Font font = s3d::FontAsset(u"Small");
   const double centerX = s3d::WindowWidth() / 2.0;
   for (const String& line : popupLines(text)) {
@@ -48,6 +48,10 @@ bool Message::update(double t) {
     drawable.drawCenter(y, s3d::Color(s3d::ColorF(1, 1, 1, a)));
     y += kPopupLineHeight;
   }
+}
+
+bool Message::update(double t) {
+  drawPopupText(text, top(t), messageOpacity(t));
   return t < 5.0;
 }
 

@@ -41,6 +41,10 @@ void postMessage(Data& data, const s3d::String& text);
 // line's height, from one pixel above the text.
 s3d::Rect popupBand(double centerX, double top, double textWidth);
 
+// Draws text as a popup of that opacity draws it: each line centred under the one before, on its
+// band, the first with its top at top.
+void drawPopupText(const s3d::String& text, double top, double opacity);
+
 // Opacity of a popup at age t: rises over the first second, falls over the fifth.
 double messageOpacity(double t);
 

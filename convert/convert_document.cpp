@@ -90,6 +90,8 @@ Array<s3d::DynamicTexture> loadMaterialTextures(const Array<MqoMaterial>& materi
         if (tooLarge) {
           if (left.tooLarge.empty()) left.firstTooLargeSize = *tooLarge;
           left.tooLarge.push_back(name);
+        } else if (image.isEmpty()) {
+          left.undecodable.push_back(name);
         }
         if (!image.isEmpty()) texture = image;
         byFile.emplace(path, texture);

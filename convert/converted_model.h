@@ -74,6 +74,7 @@ struct TexturesLeftOut {
   Array<String> missing;           // no regular file where the image is looked for
   Array<String> tooLarge;          // wider or taller than s3d::MaxTextureSide(): not decoded
   s3d::Point firstTooLargeSize;    // of tooLarge's first image
+  Array<String> undecodable;       // a regular file that cannot be read or decoded as an image
 };
 
 struct ConvertedModel {

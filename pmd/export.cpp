@@ -129,6 +129,19 @@ Optional<Notice> vertexLimitRefusal(const ConvertedModel& model) {
   return saidBeyondPmdLimit(checkVertexCount(vertices));
 }
 
+Optional<Notice> modelLimitRefusal(const ConvertedModel& model) {
+  // with the vertices in bounds the PMD data built to look at the rest stays small
+  if (Optional<Notice> vertices = vertexLimitRefusal(model)) return vertices;
+  try {
+    PmdData pmd;
+    model.buildPmdData(pmd);
+    markTipBones(pmd);
+    return beyondPmdLimit(pmd);
+  } catch (const s3d::encoding::CodePage932Unavailable&) {
+    return s3d::none;  // the names need code page 932: the export says so itself
+  }
+}
+
 PmdWriteResult writePmdFile(const PmdData& pmd, const String& path) { return writeReplacing(pmd, path, {}); }
 
 Optional<Notice> exportRefusal(const PreparedExport& prepared) {

@@ -52,6 +52,11 @@ PmdWriteResult writePmdFile(const PmdData& pmd, const String& path);
 // vertex once more): the reason writePmdFile would give, or empty.
 Optional<Notice> vertexLimitRefusal(const ConvertedModel& model);
 
+// The first PMD limit that an export of the model passes whatever its side files say (the
+// vertices, then the bones, display frames and values of the PMD data built from it), as the
+// export would give it; empty when it fits. The application asks right after a load.
+Optional<Notice> modelLimitRefusal(const ConvertedModel& model);
+
 // Why a prepared export must not be written: its failure, or the first value beyond a PMD
 // limit; empty when it may go on. The application asks before its save dialog.
 Optional<Notice> exportRefusal(const PreparedExport& prepared);

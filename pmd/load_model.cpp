@@ -38,7 +38,8 @@ Notice blockCountMismatches(const BlockCountMismatches& blocks) {
               lines + u" 行)"};
 }
 
-// "texture files not found: 2 (first: "a.bmp")"; the textures are drawn plain white.
+// "texture files not found: 2 (first: "a.bmp")", too large or undecodable; the textures are drawn
+// plain white.
 void textureWarnings(const TexturesLeftOut& left, Array<Notice>& warnings) {
   if (!left.missing.empty()) {
     const String count = decimal(left.missing.size());
@@ -55,6 +56,12 @@ void textureWarnings(const TexturesLeftOut& left, Array<Notice>& warnings) {
                             u" (first: " + quoted(left.tooLarge.front()) + u", " + size + u")",
                         u"テクスチャ " + count + u" 個が " + side + u"×" + side + u" ピクセルを超えるため白で表示します\n最初: " +
                             popupQuote(left.tooLarge.front()) + u" (" + size + u")"});
+  }
+  if (!left.undecodable.empty()) {
+    const String count = decimal(left.undecodable.size());
+    warnings.push_back({u"texture files that cannot be decoded drawn white: " + count + u" (first: " +
+                            quoted(left.undecodable.front()) + u")",
+                        u"テクスチャを読めません: " + count + u"\n最初: " + popupQuote(left.undecodable.front())});
   }
 }
 

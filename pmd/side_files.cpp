@@ -22,10 +22,13 @@ String readProblem(ReadError error, int systemError, s3d::uint64 maxBytes) {
   return problem;
 }
 
-// The user sees the file's name, and the system's reason when there is one; the command names
-// its whole path.
-Notice unusable(const String& english, const char16_t* japaneseKind, const String& path, int systemError) {
-  const String why = systemError != 0 ? u": " + systemReason(systemError).japanese : String();
+// The user sees the file's name, and the system's reason or the line of the fault when there is
+// one ("doll.xml の 12 行目"); the command names its whole path.
+Notice unusable(const String& english, const char16_t* japaneseKind, const String& path, int systemError,
+                s3d::uint64 line = 0) {
+  String why;
+  if (systemError != 0) why = u": " + systemReason(systemError).japanese;
+  if (line > 0) why = u" の " + s3d::ToString(static_cast<s3d::int64>(line)) + u" 行目";
   return {english, String(japaneseKind) + u"を読めません (" + s3d::FileSystem::FileName(path) + why + u")"};
 }
 
@@ -56,7 +59,8 @@ bool applySettingsFile(PreparedExport& prepared, const String& path) {
     const int systemError = error.kind == s3d::XMLError::Kind::read && error.readError != ReadError::cannotRead
                                 ? 0
                                 : error.systemError;
-    prepared.failure = unusable(settingsProblem(path, error), u"設定ファイル", path, systemError);
+    const s3d::uint64 line = error.kind == s3d::XMLError::Kind::parse ? error.line : 0;
+    prepared.failure = unusable(settingsProblem(path, error), u"設定ファイル", path, systemError, line);
     return false;
   }
   // one parse and one table of the bone names for the four readers, in the export's order

@@ -37,7 +37,7 @@ bool Launcher::launchFile(const String& path, const String& verb) {
   int error = 0;
   const pid_t pid = StartDetached({"xdg-open", path.toNative()}, error);
   if (pid == 0) {
-    failures_.push_back({path, startProblem(error)});
+    failures_.push_back({path, startProblem(error), error == ENOENT ? String(u"xdg-utils") : String()});
     return false;
   }
   children_.push_back({pid, path});
@@ -50,7 +50,7 @@ void Launcher::reap() {
     const pid_t r = ::waitpid(children_[i].pid, &status, WNOHANG);
     if (r == children_[i].pid || (r < 0 && errno == ECHILD)) {
       if (r == children_[i].pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
-        failures_.push_back({children_[i].path, endProblem(status)});
+        failures_.push_back({children_[i].path, endProblem(status), String()});
       children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(i));
     } else {
       ++i;

@@ -200,7 +200,7 @@ Array<DialogFailure> HeadlessBackend::takeDialogFailures() {
 bool HeadlessBackend::launchFile(const String& path, const String& verb, const String& parameters) {
   launches_.push_back(LaunchCall{path, verb, parameters});
   if (!launchFailure_) return true;
-  launchFailures_.push_back({path, *launchFailure_});
+  launchFailures_.push_back({path, *launchFailure_, launchMissingPackage_});
   return false;
 }
 

@@ -69,8 +69,12 @@ class HeadlessBackend final : public Backend {
   void answerColorDialog(Optional<ColorF> color) { colorAnswers_.push_back(color); }
   // Every later dialog cannot be shown, for this reason (none: dialogs show again).
   void failDialogs(Optional<DialogFailure> failure) { dialogFailure_ = std::move(failure); }
-  // Every later launch fails to start with this reason (none: launches start again).
-  void failLaunches(Optional<String> reason) { launchFailure_ = std::move(reason); }
+  // Every later launch fails to start with this reason (none: launches start again); a missing
+  // package names the one that installs a launcher that is not there.
+  void failLaunches(Optional<String> reason, String missingPackage = String()) {
+    launchFailure_ = std::move(reason);
+    launchMissingPackage_ = std::move(missingPackage);
+  }
 
   // Records.
   const Array<PresentedFrame>& frames() const { return frames_; }
@@ -137,6 +141,7 @@ class HeadlessBackend final : public Backend {
   Optional<DialogFailure> dialogFailure_;
   Array<DialogFailure> dialogFailures_;
   Optional<String> launchFailure_;
+  String launchMissingPackage_;
   Array<LaunchFailure> launchFailures_;
   String title_;
   WindowType style_ = WindowType::Frame;

@@ -3,7 +3,7 @@
 // platform/headless (a controllable clock, scripted input, recorded draws, for tests).
 //
 // One frame, as System::Update runs it (the application's frame is everything between two
-// calls):
+// calls; System::Present runs step 1 alone, in the middle of one):
 //   1. present(frame, panels)   render what the application queued, then the shown panels
 //   2. pollEvents()             input since the previous poll; quit ends the program
 //   3. updateGui(panels, input) this frame's interactions with the panels
@@ -55,6 +55,7 @@ struct GUIEvent {
 struct LaunchFailure {
   String path;
   String reason;  // English, for the terminal: "xdg-open ended with exit status 4", ...
+  String missingPackage;  // the package to install when the launcher is not there ("xdg-utils")
 };
 
 // Live panels in creation order.

@@ -131,13 +131,18 @@ BackendScope::~BackendScope() { detail::UninstallKit(); }
 
 namespace System {
 
-bool Update() {
+void Present() {
   detail::KitState& kit = detail::Kit();
   if (kit.backend) kit.backend->present(kit.frame, detail::LivePanels(kit));
   kit.frame.meshes.clear();
   kit.frame.lines.clear();
   kit.frame.overlay.clear();
   kit.frame.abovePanels.clear();
+}
+
+bool Update() {
+  detail::KitState& kit = detail::Kit();
+  Present();
   detail::CountFrame(kit);
   kit.input = kit.backend ? kit.backend->pollEvents() : FrameInput{};
   if (kit.acceptingDrops) {

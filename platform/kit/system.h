@@ -24,6 +24,9 @@ namespace System {
 // Ends a frame: presents what was queued, reads input and runs the GUI update. False when
 // the program must end (close button, Escape).
 bool Update();
+// Presents what has been queued since the last frame as a frame of its own, reading no input and
+// counting no frame: a frame that must be seen before a long step of this frame (a load).
+void Present();
 // Frames ended so far (calls of Update).
 uint64 FrameCount();
 // Opens a file with its associated program; the result tells whether it could be started.

@@ -383,13 +383,17 @@ std::string whiteBmp(int32 width, int32 height) {
 }
 
 // Each image file is decoded once however many materials name it; one wider than the window
-// draws is not decoded at all; both kinds of trouble are told once after the outcome.
-TEST_F(Actions, TexturesNotFoundOrTooLargeAreToldOnceAndDrawnWhite) {
+// draws is not decoded at all; each kind of trouble (missing, too large, not an image) is told
+// once after the outcome.
+TEST_F(Actions, TexturesNotFoundTooLargeOrUndecodableAreToldOnceAndDrawnWhite) {
   TempFolder folder("textures");
   std::ofstream(folder.path / "small.bmp", std::ios::binary) << whiteBmp(2, 2);
   std::ofstream(folder.path / "wide.bmp", std::ios::binary) << whiteBmp(s3d::kMaxTextureSide + 1, 1);
-  std::string model = "Metasequoia Document\nFormat Text Ver 1.0\nMaterial 6 {\n";
-  for (const char* name : {"small.bmp", "small.bmp", "wide.bmp", "wide.bmp", "gone.bmp", "gone.bmp"})
+  std::ofstream(folder.path / "texture.png", std::ios::binary) << "\x89PNG\r\n\x1a\n garbage, not an image";
+  std::ofstream(folder.path / "empty.bmp", std::ios::binary);
+  std::string model = "Metasequoia Document\nFormat Text Ver 1.0\nMaterial 9 {\n";
+  for (const char* name : {"small.bmp", "small.bmp", "wide.bmp", "wide.bmp", "gone.bmp", "gone.bmp", "texture.png",
+                           "texture.png", "empty.bmp"})
     model += std::string("\t\"m\" tex(\"") + name + "\")\n";
   std::ofstream(folder.path / "m.mqo", std::ios::binary)
       << model << "}\nObject \"o\" {\n\tvertex 3 {\n\t\t0 0 0\n\t\t1 0 0\n\t\t0 1 0\n\t}\n"
@@ -398,13 +402,96 @@ TEST_F(Actions, TexturesNotFoundOrTooLargeAreToldOnceAndDrawnWhite) {
   app.frame();
   EXPECT_EQ(app.popups(), (Array<String>{u"表示しました", u"テクスチャファイル 1 個が見つかりません (m.mqo)", u"最初: \"gone.bmp\"",
                                      u"テクスチャ 1 個が 8192×8192 ピクセルを超えるため白で表示します (m.mqo)",
-                                     u"最初: \"wide.bmp\" (8193 x 1)"}));
+                                     u"最初: \"wide.bmp\" (8193 x 1)", u"テクスチャを読めません: 2 (m.mqo)",
+                                     u"最初: \"texture.png\""}));
   ASSERT_EQ(data().models.size(), 1u);
   const Array<s3d::DynamicTexture>& textures = data().models[0].textures;
-  ASSERT_EQ(textures.size(), 6u);
+  ASSERT_EQ(textures.size(), 9u);
   EXPECT_EQ(textures[0].width(), 2);
   EXPECT_EQ(textures[0].resource(), textures[1].resource()) << "one file, one decoded image";
-  for (size_t i = 2; i < 6; ++i) EXPECT_EQ(textures[i].width(), 32) << "plain white, material " << i;
+  for (size_t i = 2; i < 9; ++i) EXPECT_EQ(textures[i].width(), 32) << "plain white, material " << i;
+}
+
+// A model the preview shows but no PMD file can hold is told at the load, with the figure and the
+// limit the export will refuse it for.
+TEST_F(Actions, AModelBeyondAPmdLimitIsToldAtTheLoad) {
+  // 21,846 triangles of their own three vertices each: 65,538 vertices
+  std::string triangles = "Metasequoia Document\nFormat Text Ver 1.0\nMaterial 1 {\n\t\"m\"\n}\nObject \"o\" {\n";
+  triangles += "\tvertex 65538 {\n";
+  for (int i = 0; i < 65538; ++i) triangles += "\t\t" + std::to_string(i % 3) + " " + std::to_string(i / 3) + " 0\n";
+  triangles += "\t}\n\tface 21846 {\n";
+  for (int f = 0; f < 21846; ++f)
+    triangles += "\t\t3 V(" + std::to_string(3 * f) + " " + std::to_string(3 * f + 1) + " " + std::to_string(3 * f + 2) + ") M(0)\n";
+  triangles += "\t}\n}\nEof\n";
+  // 65,536 objects: one bone each, one more than a bone's 16-bit number reaches
+  std::string objects = "Metasequoia Document\nFormat Text Ver 1.0\n";
+  for (int i = 0; i < 65536; ++i) objects += "Object \"b\" {\n}\n";
+  objects += "Eof\n";
+  const struct {
+    const char* file;
+    const std::string* text;
+    const char16_t* reason;
+  } cases[] = {
+      {"vertices.mqo", &triangles, u"頂点数がPMDの上限65536を超えています (65538)"},
+      {"bones.mqo", &objects, u"ボーン数がPMDの上限65535を超えています (65536)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempFolder folder("beyond");
+    loadWritten(folder, c.file, *c.text);
+    app.frame();
+    ASSERT_EQ(data().models.size(), 1u) << "still shown";
+    EXPECT_TRUE(makeEnabled());
+    const Array<String> shown = app.popups();
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown[0], u"表示しました");
+    EXPECT_EQ(shown[1], u"表示しましたが、PMDには書き出せません (" + String::FromUTF8(c.file) + u")");
+    EXPECT_EQ(shown[2], c.reason);
+    // the export refuses it for the same reason, before the save dialog
+    app.frames(400);
+    app.pushMake(folder.file("out.pmd"));
+    EXPECT_EQ(app.popups(), (Array<String>{u"失敗しました", c.reason}));
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "out.pmd"));
+    app.frames(400);
+  }
+}
+
+// Before a load or a reload one frame is shown with 「読み込み中…」 and the file's name over the
+// scene as it stands, so a load of seconds never looks like a frozen window.
+TEST_F(Actions, ALoadShowsOneFrameSayingItIsLoading) {
+  const auto loadingFrame = [&](size_t presentedBefore) -> Optional<Array<String>> {
+    const auto& frames = app.backend.frames();
+    if (frames.size() != presentedBefore + 1) return s3d::none;
+    Array<String> texts;
+    for (const auto& d : frames.back().draw.abovePanels)
+      if (const auto* t = std::get_if<s3d::TextDraw>(&d); t && t->color.r == 255) texts.push_back(t->text);
+    return texts;
+  };
+  size_t presented = app.backend.frames().size();
+  scene().loadModel(fixture("two_lights.mqo"));
+  const Optional<Array<String>> first = loadingFrame(presented);
+  ASSERT_TRUE(first.has_value()) << "exactly one frame presented by the load";
+  EXPECT_EQ(*first, (Array<String>{u"読み込み中…", u"two_lights.mqo"}));
+  EXPECT_FALSE(app.backend.lastFrame().draw.lines.empty()) << "over the scene: the grid";
+  app.frame();
+  ASSERT_EQ(data().models.size(), 1u);
+
+  // a reload keeps the model on screen under the notice, and the popups already shown
+  presented = app.backend.frames().size();
+  app.showPanel(kInputPanel);
+  presented = app.backend.frames().size();
+  app.backend.pickRadio(app.panel(kInputPanel), u"rb_cutting", 0);
+  app.frame();
+  const auto& frames = app.backend.frames();
+  ASSERT_EQ(frames.size(), presented + 2) << "the frame's own and the loading one";
+  const s3d::FrameDraw& reloading = frames[presented + 1].draw;
+  EXPECT_FALSE(reloading.meshes.empty()) << "the model as it was";
+  Array<String> texts;
+  for (const auto& d : reloading.abovePanels)
+    if (const auto* t = std::get_if<s3d::TextDraw>(&d); t && t->color.r == 255) texts.push_back(t->text);
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(Array<String>(texts.end() - 2, texts.end()), (Array<String>{u"読み込み中…", u"two_lights.mqo"}));
+  EXPECT_EQ(texts.front(), u"表示しました") << "the first load's popup, still shown";
 }
 
 TEST_F(Actions, WhatIsLeftOutIsToldAfterTheOutcome) {
@@ -532,7 +619,7 @@ TEST_F(Actions, ThreeDroppedFilesLoadInOrderWithOnePopupEach) {
   EXPECT_TRUE(data().models.empty());
   EXPECT_FALSE(makeEnabled());
   // each names the file it is about
-  EXPECT_EQ(app.popups(), (Array<String>{u"表示しました", u"オープンに失敗しました", u"ファイルがありません (missing.mqo)",
+  EXPECT_EQ(app.popups(), (Array<String>{u"表示しました (two_lights.mqo)", u"オープンに失敗しました", u"ファイルがありません (missing.mqo)",
                                      u"ロードに失敗しました", u"MQOファイルではありません (not_mqo.mqo)"}));
   // the popups stay readable: each line right under the one before
   const auto texts = app.lastTexts();
@@ -550,6 +637,7 @@ TEST_F(Actions, ThreeDroppedFilesLoadInOrderWithOnePopupEach) {
   ASSERT_EQ(data().models.size(), 1u);
   EXPECT_EQ(data().models[0].path, fixture("no_lights.mqo"));
   EXPECT_TRUE(makeEnabled());
+  EXPECT_EQ(app.popups().back(), u"表示しました (no_lights.mqo)");
 }
 
 TEST_F(Actions, OpenDialogAnswerIsLoaded) {
@@ -656,7 +744,7 @@ TEST_F(Actions, SideFileProblems) {
   const size_t dialogs = app.backend.dialogCalls().size();
   const std::string err = app.pushMake(folder.file("broken.pmd"));
   EXPECT_EQ(app.backend.dialogCalls().size(), dialogs) << "no save dialog";
-  EXPECT_EQ(app.popups(), (Array<String>{u"表示しました", u"出力しました", u"失敗しました", u"設定ファイルを読めません (人形.xml)"}));
+  EXPECT_EQ(app.popups(), (Array<String>{u"表示しました", u"出力しました", u"失敗しました", u"設定ファイルを読めません (人形.xml の 3 行目)"}));
   EXPECT_FALSE(std::filesystem::exists(folder.path / "broken.pmd"));
   EXPECT_EQ(err, "vantrel: settings file " + folder.path.string() +
                      "/人形.xml is not well-formed: Start-end tags mismatch at line 3\n");

@@ -177,6 +177,18 @@ TEST_F(MainSceneInput, AHelpThatCannotBeOpenedIsToldWithWhereItIs) {
   EXPECT_EQ(app.backend.launches().size(), 2u);
 }
 
+// Without the launcher the popup says what to install, as the terminal does.
+TEST_F(MainSceneInput, AMissingHelpLauncherIsNamedWithItsPackage) {
+  const String readme = s3d::FileSystem::ParentPath(s3d::FileSystem::ModulePath()) + u"readme.txt";
+  app.backend.failLaunches(String(u"xdg-open is not installed (sudo apt-get install xdg-utils installs it)"), u"xdg-utils");
+  app.backend.pressKey(s3d::KeyF1);
+  ::testing::internal::CaptureStderr();
+  app.frame();
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("apt-get install xdg-utils"), std::string::npos);
+  EXPECT_EQ(app.popups(),
+            (Array<String>{u"ヘルプを開けませんでした (xdg-utils をインストールしてください)", readme + u" を開いてください"}));
+}
+
 TEST(HelpFile, DescribesTheProgramOnLinuxInBothLanguages) {
   const std::string path = s3d::String(s3d::FileSystem::ParentPath(s3d::FileSystem::ModulePath()) + u"readme.txt").toUTF8();
   std::ifstream in(path, std::ios::binary);

@@ -10,6 +10,7 @@
 #include "platform/desktop/desktop_backend.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/file_pattern.h"
+#include "platform/desktop/launch.h"
 #include "platform/desktop/renderer.h"
 #include "platform/kit/system.h"
 #include "tests/support/shift_jis_names.h"
@@ -143,6 +144,22 @@ TEST(DialogAnswers, AMissingOrUnstartableProgramIsAFailure) {
   run = RunDialog({dir.file("vantrel-dialog").string(), "open"}, [] {});
   ASSERT_TRUE(run.failure.has_value());
   EXPECT_EQ(run.failure->kind, DialogFailureKind::CannotStart);
+}
+
+// Without xdg-open on the PATH the failure names the package that brings it.
+TEST(Launcher, AMissingXdgOpenNamesItsPackage) {
+  const vantrel::test::TempDir empty;
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", empty.path().c_str(), 1);
+  s3d::desktop::Launcher launcher;
+  const bool started = launcher.launchFile(u"/tmp/readme.txt", u"open");
+  ::setenv("PATH", path.c_str(), 1);
+  EXPECT_FALSE(started);
+  const auto failures = launcher.takeFailures();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].path, u"/tmp/readme.txt");
+  EXPECT_EQ(failures[0].missingPackage, u"xdg-utils");
+  EXPECT_NE(failures[0].reason.toUTF8().find("apt-get install xdg-utils"), std::string::npos);
 }
 
 // The real program, with no display to reach.

@@ -140,9 +140,9 @@ struct UnusableSideFileCase {
 TEST_F(Export, AnUnusableSideFileFailsTheExport) {
   const UnusableSideFileCase cases[] = {
       {"settings not well-formed", {true, false}, ".xml", SideFileKind::bytes, "<model>\n<frames></model>",
-       u" is not well-formed: Start-end tags mismatch at line 2", u"設定ファイルを読めません (ロボット 1.xml)"},
+       u" is not well-formed: Start-end tags mismatch at line 2", u"設定ファイルを読めません (ロボット 1.xml の 2 行目)"},
       {"settings without an element", {true, false}, ".xml", SideFileKind::bytes, "",
-       u" is not well-formed: No document element found at line 1", u"設定ファイルを読めません (ロボット 1.xml)"},
+       u" is not well-formed: No document element found at line 1", u"設定ファイルを読めません (ロボット 1.xml の 1 行目)"},
       {"settings in no encoding", {true, true}, ".xml", SideFileKind::bytes, "<model>\x81\x20</model>",
        u" cannot be decoded as code page 932", u"設定ファイルを読めません (ロボット 1.xml)"},
       {"settings a folder", {true, false}, ".xml", SideFileKind::folder, "",
