@@ -366,6 +366,20 @@ TEST_F(Actions, SettingsNamingBonesTheModelHasNotAreToldOncePerKind) {
   EXPECT_TRUE(std::filesystem::exists(folder.path / "out.pmd"));
 }
 
+// A model written in another code page: one popup after 「出力しました」 names the first bone.
+TEST_F(Actions, NamesInTheUserDefinedAreaAreToldOnceAfterTheExport) {
+  TempFolder folder("user-defined");
+  std::string mqo = "Metasequoia Document\nFormat Text Ver 1.0\nMaterial 1 {\n\t\"m\" col(1 1 1 1)\n}\n";
+  for (const char* name : {"\x82\xa0", "\xf0\x40", "\xf9\xfc"})
+    mqo += std::string("Object \"") + name +
+           "\" {\n\tvertex 3 {\n\t\t0 0 0\n\t\t1 0 0\n\t\t0 1 0\n\t}\n\tface 1 {\n\t\t3 V(0 1 2) M(0)\n\t}\n}\n";
+  loadWritten(folder, "m.mqo", mqo + "Eof\n");
+  app.frames(400);
+  EXPECT_EQ(exportPopups(folder.file("m.pmd")),
+            (Array<String>{u"出力しました", u"名前にコードページ932の外字 (ユーザー定義領域) があり、読めないPMDリーダーがあります",
+                           u"最初: ボーン 1 (別のコードページで書かれたファイルでは?)"}));
+}
+
 // "出力しました": one popup per kind, each line under the one before.
 // A 24-bit BMP of width x height white pixels: small as a file, whatever its size on screen.
 std::string whiteBmp(int32 width, int32 height) {
