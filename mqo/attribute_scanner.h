@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "mqo/line_scan.h"
 
@@ -17,7 +18,7 @@ enum class ValueShape {
 };
 
 struct AttributePattern {
-  TextView name;
+  std::string_view name;  // ASCII
   ValueShape shape;
 };
 
@@ -25,7 +26,8 @@ struct AttributePattern {
 // or nothing. A name counts only where it is not preceded by a letter, digit or underscore
 // and lies outside double-quoted text; recent modeller versions write vcol( before col(,
 // and a quoted material name or texture path may hold anything.
-void scanAttributes(TextView line, std::span<const AttributePattern> patterns,
-                    std::span<std::optional<TextView>> values);
+template <LineUnit Char>
+void scanAttributes(std::basic_string_view<Char> line, std::span<const AttributePattern> patterns,
+                    std::span<std::optional<std::basic_string_view<Char>>> values);
 
 }  // namespace vantrel

@@ -10,11 +10,39 @@ namespace vantrel {
 namespace {
 
 // Up to three reals from the tokens, in order; missing ones stay 0.
-Vec3 vec3FromTokens(BlankTokens tokens) {
+template <LineUnit Char>
+Vec3 vec3FromTokens(BasicBlankTokens<Char> tokens) {
   double xyz[3] = {0, 0, 0};
-  TextView token;
-  for (int i = 0; i < 3 && tokens.next(token); ++i) xyz[i] = realOf(token);
+  for (int i = 0; i < 3 && tokens.nextReal(xyz[i]); ++i) {
+  }
   return {xyz[0], xyz[1], xyz[2]};
+}
+
+// face line: [count] attribute*, attribute = name "(" value ")" in any order;
+// V(int*) M(digits) UID(digits) UV(real*) CRS(real*), others ignored.
+template <LineUnit Char>
+void appendFace(MqoFaces& faces, std::basic_string_view<Char> line) {
+  static constexpr AttributePattern kAttributes[] = {
+      {"V", ValueShape::Text},  {"M", ValueShape::Digits}, {"UID", ValueShape::Digits},
+      {"UV", ValueShape::Text}, {"CRS", ValueShape::Text},
+  };
+  std::optional<std::basic_string_view<Char>> values[std::size(kAttributes)];
+  scanAttributes<Char>(line, kAttributes, values);
+
+  if (values[0]) {
+    BasicBlankTokens<Char> tokens(*values[0]);
+    for (int32 v; tokens.nextInteger(v);) faces.pushCorner(v);
+  }
+  if (values[3]) {
+    // a (u, v) pair needs both tokens; an odd last token is dropped
+    BasicBlankTokens<Char> tokens(*values[3]);
+    for (double u, v; tokens.nextReal(u) && tokens.nextReal(v);) faces.pushUv({u, v});
+  }
+  if (values[4]) {
+    BasicBlankTokens<Char> tokens(*values[4]);
+    for (double c; tokens.nextReal(c);) faces.pushCrs(c);
+  }
+  faces.endFace(values[1] ? s3d::ParseInt(*values[1]) : 0, values[2] ? s3d::ParseInt(*values[2]) : 0);
 }
 
 // Reals of the blank-separated tokens of a capture; count is how many there are.
@@ -31,6 +59,10 @@ std::size_t realsOf(TextView capture, std::array<double, N>& out) {
 
 // vertex line: x y z [anything]; blanks are runs of spaces and tabs.
 Vec3 parseVec3Trimmed(TextView line) { return vec3FromTokens(BlankTokens(line)); }
+Vec3 parseVec3Trimmed(std::string_view line) { return vec3FromTokens(BasicBlankTokens<char>(line)); }
+
+void appendFaceTrimmed(MqoFaces& faces, TextView line) { appendFace(faces, line); }
+void appendFaceTrimmed(MqoFaces& faces, std::string_view line) { appendFace(faces, line); }
 
 // key line: key x y z [anything].
 Vec3 parseKeyVec3Trimmed(TextView line) {
@@ -40,44 +72,18 @@ Vec3 parseKeyVec3Trimmed(TextView line) {
   return vec3FromTokens(tokens);
 }
 
-// face line: [count] attribute*, attribute = name "(" value ")" in any order;
-// V(int*) M(digits) UID(digits) UV(real*) CRS(real*), others ignored.
-void appendFaceTrimmed(MqoFaces& faces, TextView line) {
-  static constexpr AttributePattern kAttributes[] = {
-      {u"V", ValueShape::Text},   {u"M", ValueShape::Digits}, {u"UID", ValueShape::Digits},
-      {u"UV", ValueShape::Text},  {u"CRS", ValueShape::Text},
-  };
-  std::optional<TextView> values[std::size(kAttributes)];
-  scanAttributes(line, kAttributes, values);
-
-  if (values[0]) {
-    BlankTokens tokens(*values[0]);
-    for (int32 v; tokens.nextInteger(v);) faces.pushCorner(v);
-  }
-  if (values[3]) {
-    // a (u, v) pair needs both tokens; an odd last token is dropped
-    BlankTokens tokens(*values[3]);
-    for (double u, v; tokens.nextReal(u) && tokens.nextReal(v);) faces.pushUv({u, v});
-  }
-  if (values[4]) {
-    BlankTokens tokens(*values[4]);
-    for (double c; tokens.nextReal(c);) faces.pushCrs(c);
-  }
-  faces.endFace(values[1] ? s3d::ParseInt(*values[1]) : 0, values[2] ? s3d::ParseInt(*values[2]) : 0);
-}
-
 // material line: ["name"] attribute*, in any order; the name must open the line.
 MqoMaterial parseMaterialTrimmed(TextView line) {
   enum { kShader, kDbls, kCol, kSpcCol, kAmbCol, kDif, kAmb, kEmi, kSpc, kPower, kReflect, kRefract, kTex, kAplane, kBump };
   static constexpr AttributePattern kAttributes[] = {
-      {u"shader", ValueShape::Digits}, {u"dbls", ValueShape::Digits},  {u"col", ValueShape::Text},
-      {u"spc_col", ValueShape::Text},  {u"amb_col", ValueShape::Text}, {u"dif", ValueShape::Text},
-      {u"amb", ValueShape::Text},      {u"emi", ValueShape::Text},     {u"spc", ValueShape::Text},
-      {u"power", ValueShape::Text},    {u"reflect", ValueShape::Text}, {u"refract", ValueShape::Text},
-      {u"tex", ValueShape::Quoted},    {u"aplane", ValueShape::Quoted}, {u"bump", ValueShape::Quoted},
+      {"shader", ValueShape::Digits}, {"dbls", ValueShape::Digits},  {"col", ValueShape::Text},
+      {"spc_col", ValueShape::Text},  {"amb_col", ValueShape::Text}, {"dif", ValueShape::Text},
+      {"amb", ValueShape::Text},      {"emi", ValueShape::Text},     {"spc", ValueShape::Text},
+      {"power", ValueShape::Text},    {"reflect", ValueShape::Text}, {"refract", ValueShape::Text},
+      {"tex", ValueShape::Quoted},    {"aplane", ValueShape::Quoted}, {"bump", ValueShape::Quoted},
   };
   std::optional<TextView> values[std::size(kAttributes)];
-  scanAttributes(line, kAttributes, values);
+  scanAttributes<char16_t>(line, kAttributes, values);
 
   MqoMaterial m;
   if (!line.empty() && line[0] == u'"') {

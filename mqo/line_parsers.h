@@ -6,10 +6,13 @@
 
 namespace vantrel {
 
+// The line's units, or its bytes when it is plain ASCII.
 Vec3 parseVec3Trimmed(TextView line);
+Vec3 parseVec3Trimmed(std::string_view line);
 Vec3 parseKeyVec3Trimmed(TextView line);
 // Appends the face of a face line to faces.
 void appendFaceTrimmed(MqoFaces& faces, TextView line);
+void appendFaceTrimmed(MqoFaces& faces, std::string_view line);
 MqoMaterial parseMaterialTrimmed(TextView line);
 
 }  // namespace vantrel

@@ -2,14 +2,28 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "platform/parse.h"
 
 namespace vantrel {
 namespace {
 
-bool isTrimmed(char16_t c) { return c <= 0x20 || (c >= 0x7F && c <= 0x9F); }
-bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+template <LineUnit Char>
+bool isTrimmed(Char c) {
+  const auto u = static_cast<std::make_unsigned_t<Char>>(c);
+  return u <= 0x20 || (u >= 0x7F && u <= 0x9F);
+}
+template <LineUnit Char>
+bool isBlank(Char c) {
+  return c == Char(' ') || c == Char('\t');
+}
+
+// s3d::ParseFloat and s3d::ParseInt of a token, whose units are the bytes or the text.
+double parseFloat(TextView token) { return s3d::ParseFloat(token); }
+double parseFloat(std::string_view token) { return s3d::ParseFloat(token); }
+s3d::int32 parseInt(TextView token) { return s3d::ParseInt(token); }
+s3d::int32 parseInt(std::string_view token) { return s3d::ParseInt(token); }
 
 // LF units in fixed blocks, which the compiler turns into vector compares.
 template <class Char>
@@ -31,7 +45,8 @@ std::size_t lineFeedsIn(const Char* units, std::size_t n) {
 std::size_t countLineFeeds(TextView text) { return lineFeedsIn(text.data(), text.size()); }
 std::size_t countLineFeeds(std::string_view bytes) { return lineFeedsIn(bytes.data(), bytes.size()); }
 
-TextView trimView(TextView line) {
+template <LineUnit Char>
+std::basic_string_view<Char> trimView(std::basic_string_view<Char> line) {
   std::size_t b = 0;
   std::size_t e = line.size();
   while (b < e && isTrimmed(line[b])) ++b;
@@ -39,7 +54,8 @@ TextView trimView(TextView line) {
   return line.substr(b, e - b);
 }
 
-bool BlankTokens::next(TextView& token) {
+template <LineUnit Char>
+bool BasicBlankTokens<Char>::next(View& token) {
   const std::size_t n = text_.size();
   while (pos_ < n && isBlank(text_[pos_])) ++pos_;
   if (pos_ == n) return false;
@@ -49,7 +65,8 @@ bool BlankTokens::next(TextView& token) {
   return true;
 }
 
-std::size_t BlankTokens::countLeft() const {
+template <LineUnit Char>
+std::size_t BasicBlankTokens<Char>::countLeft() const {
   std::size_t count = 0;
   bool inToken = false;
   for (std::size_t i = pos_; i < text_.size(); ++i) {
@@ -86,23 +103,25 @@ namespace {
 // token is a plain decimal, [+-] digits [. digits] with at most 15 digits: the digits fit a
 // double exactly and so does the power of ten, so one division rounds correctly, as strtod
 // does. Other tokens go to ParseFloat.
-bool scanPlainDecimal(TextView text, std::size_t& pos, double& value) {
+template <LineUnit Char>
+bool scanPlainDecimal(std::basic_string_view<Char> text, std::size_t& pos, double& value) {
   static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   const std::size_t n = text.size();
-  const char16_t* s = text.data();
+  const Char* s = text.data();
   std::size_t i = pos;
-  const bool negative = i < n && s[i] == u'-';
-  if (i < n && (negative || s[i] == u'+')) ++i;
+  const bool negative = i < n && s[i] == Char('-');
+  if (i < n && (negative || s[i] == Char('+'))) ++i;
   // digits and the fraction's digits in two tight loops; the mantissa may wrap only when
   // there are too many digits, and then the token is not plain anyway
   std::uint64_t mantissa = 0;
   const std::size_t whole = i;
-  for (unsigned d; i < n && (d = static_cast<unsigned>(s[i]) - u'0') < 10; ++i) mantissa = mantissa * 10 + d;
+  const auto digit = [](Char c) { return static_cast<unsigned>(static_cast<std::make_unsigned_t<Char>>(c)) - 48u; };
+  for (unsigned d; i < n && (d = digit(s[i])) < 10; ++i) mantissa = mantissa * 10 + d;
   std::size_t digits = i - whole;
   std::size_t fraction = 0;
-  if (i < n && s[i] == u'.') {
+  if (i < n && s[i] == Char('.')) {
     const std::size_t first = ++i;
-    for (unsigned d; i < n && (d = static_cast<unsigned>(s[i]) - u'0') < 10; ++i) mantissa = mantissa * 10 + d;
+    for (unsigned d; i < n && (d = digit(s[i])) < 10; ++i) mantissa = mantissa * 10 + d;
     fraction = i - first;
     digits += fraction;
   }
@@ -117,40 +136,50 @@ bool scanPlainDecimal(TextView text, std::size_t& pos, double& value) {
 
 }  // namespace
 
-double realOf(TextView text) {
+template <LineUnit Char>
+double realOf(std::basic_string_view<Char> text) {
   std::size_t pos = 0;
   double value = 0;
-  return scanPlainDecimal(text, pos, value) && pos == text.size() ? value : s3d::ParseFloat(text);
+  return scanPlainDecimal(text, pos, value) && pos == text.size() ? value : parseFloat(text);
 }
 
-bool BlankTokens::nextReal(double& value) {
+template <LineUnit Char>
+bool BasicBlankTokens<Char>::nextReal(double& value) {
   const std::size_t n = text_.size();
   while (pos_ < n && isBlank(text_[pos_])) ++pos_;
   if (pos_ == n) return false;
   const std::size_t start = pos_;
-  if (!scanPlainDecimal(text_, pos_, value)) value = s3d::ParseFloat(text_.substr(start, pos_ - start));
+  if (!scanPlainDecimal(text_, pos_, value)) value = parseFloat(text_.substr(start, pos_ - start));
   return true;
 }
 
 // A decimal without sign or leading zero (ParseInt reads those as octal) fits int32 with up
 // to nine digits.
-bool BlankTokens::nextInteger(s3d::int32& value) {
-  TextView token;
+template <LineUnit Char>
+bool BasicBlankTokens<Char>::nextInteger(s3d::int32& value) {
+  View token;
   if (!next(token)) return false;
-  if (token.size() > 9 || token[0] < u'1' || token[0] > u'9') {
-    value = s3d::ParseInt(token);
+  if (token.size() > 9 || token[0] < Char('1') || token[0] > Char('9')) {
+    value = parseInt(token);
     return true;
   }
   s3d::int32 v = 0;
-  for (const char16_t c : token) {
-    if (c < u'0' || c > u'9') {
-      value = s3d::ParseInt(token);
+  for (const Char c : token) {
+    if (c < Char('0') || c > Char('9')) {
+      value = parseInt(token);
       return true;
     }
-    v = v * 10 + (c - u'0');
+    v = v * 10 + (c - Char('0'));
   }
   value = v;
   return true;
 }
+
+template std::basic_string_view<char16_t> trimView(std::basic_string_view<char16_t>);
+template std::basic_string_view<char> trimView(std::basic_string_view<char>);
+template class BasicBlankTokens<char16_t>;
+template class BasicBlankTokens<char>;
+template double realOf(std::basic_string_view<char16_t>);
+template double realOf(std::basic_string_view<char>);
 
 }  // namespace vantrel

@@ -1,4 +1,6 @@
 // Small scanners over one line of an MQO file, shared by the chunk readers and line parsers.
+// They read a line as its units (char16_t), or as the bytes of a line in plain ASCII (char),
+// which the list blocks take straight from the file.
 #pragma once
 
 #include <array>
@@ -12,15 +14,24 @@ namespace vantrel {
 
 using TextView = std::u16string_view;
 
-// The line without leading and trailing code units up to U+0020 and from U+007F to U+009F.
-TextView trimView(TextView line);
+template <class Char>
+concept LineUnit = std::same_as<Char, char16_t> || std::same_as<Char, char>;
+
+// The line without leading and trailing code units up to U+0020 and from U+007F to U+009F
+// (bytes: the line is plain ASCII).
+template <LineUnit Char>
+std::basic_string_view<Char> trimView(std::basic_string_view<Char> line);
+inline TextView trimView(TextView line) { return trimView<char16_t>(line); }
+inline std::string_view trimView(std::string_view line) { return trimView<char>(line); }
 
 // Tokens of a text: runs of spaces and tabs separate them, and no token is ever empty.
-class BlankTokens {
+template <LineUnit Char>
+class BasicBlankTokens {
  public:
-  explicit BlankTokens(TextView text) : text_(text) {}
+  using View = std::basic_string_view<Char>;
+  explicit BasicBlankTokens(View text) : text_(text) {}
   // The next token, or false when none is left.
-  bool next(TextView& token);
+  bool next(View& token);
   // The next token as a real (s3d::ParseFloat) or integer (s3d::ParseInt), read in the same
   // pass that finds the token's end; false when no token is left.
   bool nextReal(double& value);
@@ -29,15 +40,18 @@ class BlankTokens {
   std::size_t countLeft() const;
 
  private:
-  TextView text_;
+  View text_;
   std::size_t pos_ = 0;
 };
+using BlankTokens = BasicBlankTokens<char16_t>;
+BasicBlankTokens(std::string_view) -> BasicBlankTokens<char>;
+BasicBlankTokens(TextView) -> BasicBlankTokens<char16_t>;
 
 // The first N tokens of a line (fewer when it has fewer); returns how many it has in all.
-template <std::size_t N>
-std::size_t tokensOf(TextView line, std::array<TextView, N>& out) {
-  BlankTokens tokens(line);
-  TextView token;
+template <std::size_t N, LineUnit Char>
+std::size_t tokensOf(std::basic_string_view<Char> line, std::array<std::basic_string_view<Char>, N>& out) {
+  BasicBlankTokens<Char> tokens(line);
+  std::basic_string_view<Char> token;
   std::size_t count = 0;
   while (tokens.next(token)) {
     if (count < N) out[count] = token;
@@ -54,12 +68,16 @@ TextView blankToken(TextView text, std::size_t index);
 bool holdsOutsideQuotes(TextView text, char16_t c);
 
 // s3d::ParseFloat of the text, with a quicker path for plain decimals such as "-12.345".
-double realOf(TextView text);
+template <LineUnit Char>
+double realOf(std::basic_string_view<Char> text);
+inline double realOf(TextView text) { return realOf<char16_t>(text); }
+inline double realOf(std::string_view text) { return realOf<char>(text); }
 
 // Position of the first c at or after from, or npos; c must be below U+0080.
 inline std::size_t findAscii(TextView text, char16_t c, std::size_t from = 0) {
   return s3d::encoding::findAsciiUnit(text, c, from);
 }
+inline std::size_t findAscii(std::string_view text, char c, std::size_t from = 0) { return text.find(c, from); }
 
 // Number of LF units in the text, or LF bytes in the bytes.
 std::size_t countLineFeeds(TextView text);

@@ -6,16 +6,29 @@
 #include <limits>
 #include <locale.h>
 #include <string>
+#include <type_traits>
 
 namespace s3d {
 namespace {
 
-bool isSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+// Units of the text, or bytes (those from 0x80 on belong to no number).
+template <class Char>
+unsigned unit(Char c) {
+  return static_cast<std::make_unsigned_t<Char>>(c);
+}
 
-int digitValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'z') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'Z') return c - u'A' + 10;
+template <class Char>
+bool isSpace(Char c) {
+  const unsigned u = unit(c);
+  return u == ' ' || (u >= '\t' && u <= '\r');
+}
+
+template <class Char>
+int digitValue(Char c) {
+  const unsigned u = unit(c);
+  if (u >= '0' && u <= '9') return static_cast<int>(u - '0');
+  if (u >= 'a' && u <= 'z') return static_cast<int>(u - 'a' + 10);
+  if (u >= 'A' && u <= 'Z') return static_cast<int>(u - 'A' + 10);
   return 99;
 }
 
@@ -24,20 +37,19 @@ locale_t cLocale() {
   return loc;
 }
 
-}  // namespace
-
-int32 ParseInt(std::u16string_view t) {
+template <class Char>
+int32 parseInt(std::basic_string_view<Char> t) {
   size_t i = 0;
   const size_t n = t.size();
   while (i < n && isSpace(t[i])) ++i;
   bool negative = false;
-  if (i < n && (t[i] == u'+' || t[i] == u'-')) {
-    negative = t[i] == u'-';
+  if (i < n && (t[i] == Char('+') || t[i] == Char('-'))) {
+    negative = t[i] == Char('-');
     ++i;
   }
   int radix = 10;
-  if (i < n && t[i] == u'0') {
-    if (i + 2 < n && (t[i + 1] == u'x' || t[i + 1] == u'X') && digitValue(t[i + 2]) < 16) {
+  if (i < n && t[i] == Char('0')) {
+    if (i + 2 < n && (t[i + 1] == Char('x') || t[i + 1] == Char('X')) && digitValue(t[i + 2]) < 16) {
       radix = 16;
       i += 2;
     } else {
@@ -59,7 +71,8 @@ int32 ParseInt(std::u16string_view t) {
   return static_cast<int32>(value);
 }
 
-double ParseFloat(std::u16string_view t) {
+template <class Char>
+double parseFloat(std::basic_string_view<Char> t) {
   size_t i = 0;
   const size_t n = t.size();
   while (i < n && isSpace(t[i])) ++i;
@@ -68,8 +81,8 @@ double ParseFloat(std::u16string_view t) {
   size_t len = 0;
   bool plain = true;  // [+-]digits[.digits][e[+-]digits]: from_chars gives strtod's result
   for (size_t j = i; j < n && len < sizeof(buf) - 1; ++j) {
-    const char16_t c = t[j];
-    if (c >= 0x80 || isSpace(c)) break;
+    const Char c = t[j];
+    if (unit(c) >= 0x80 || isSpace(c)) break;
     buf[len++] = static_cast<char>(c);
   }
   if (len == sizeof(buf) - 1) plain = false;
@@ -92,11 +105,18 @@ double ParseFloat(std::u16string_view t) {
   // Hex floats, inf/nan, out-of-range values and very long texts: the C library itself.
   std::string bytes;
   for (size_t j = i; j < n; ++j) {
-    if (t[j] >= 0x80) break;
+    if (unit(t[j]) >= 0x80 || t[j] == Char('\0')) break;
     bytes.push_back(static_cast<char>(t[j]));
   }
   return strtod_l(bytes.c_str(), nullptr, cLocale());
 }
+
+}  // namespace
+
+int32 ParseInt(std::u16string_view text) { return parseInt(text); }
+int32 ParseInt(std::string_view bytes) { return parseInt(bytes); }
+double ParseFloat(std::u16string_view text) { return parseFloat(text); }
+double ParseFloat(std::string_view bytes) { return parseFloat(bytes); }
 
 String ToString(int64 value) {
   const std::string s = std::to_string(value);

@@ -99,7 +99,11 @@ std::string encoded(const std::u16string& text, bool cp932) {
   return cp932 ? s3d::encoding::encodeCP932(text) : s3d::encoding::encodeUTF8(text);
 }
 
+// on the calling thread, and shared out in batches as a big file's are
+constexpr ListReading kReadings[] = {ListReading::here, ListReading::sharedInSmallBatches, ListReading::shared};
+
 TEST(ParsedList, FaceBlocksReadLikeLineByLine) {
+  for (const ListReading where : kReadings)
   for (const BlockCase& c : kCases) {
     const std::vector<std::u16string> lines = faceLines(90000, 5, c.asciiOnly);
     std::u16string text = u"face 90000 {\n" + joined(lines);
@@ -110,7 +114,7 @@ TEST(ParsedList, FaceBlocksReadLikeLineByLine) {
     s3d::TextReader reader = test::readerOver(bytes);
     ASSERT_TRUE(reader.readLine().has_value());
     MqoFaces faces;
-    EXPECT_EQ(readParsedList(reader, faces, appendFace), c.closed) << c.name;
+    EXPECT_EQ(readParsedList(reader, faces, appendFace, 0, where), c.closed) << c.name;
     ASSERT_EQ(faces.size(), lines.size()) << c.name;
     for (size_t i = 0; i < lines.size(); ++i) {
       ASSERT_TRUE(same(faces[i], parseFaceLine(trimmedLine(lines[i])))) << c.name << ", line " << i;
@@ -125,6 +129,7 @@ TEST(ParsedList, FaceBlocksReadLikeLineByLine) {
 TEST(ParsedList, VertexBlocksReadLikeLineByLineAfterAnyFirstLine) {
   const std::vector<std::u16string> lines = vertexLines(200000);
   // the block may begin anywhere in a chunk, and its closing line anywhere in another
+  for (const ListReading where : kReadings)
   for (const size_t before : {size_t{0}, size_t{1}, size_t{30000}}) {
     std::u16string text;
     for (size_t i = 0; i < before; ++i) text += u"x\n";
@@ -132,7 +137,7 @@ TEST(ParsedList, VertexBlocksReadLikeLineByLineAfterAnyFirstLine) {
     s3d::TextReader reader = test::readerOver(encoded(text, false));
     for (size_t i = 0; i <= before; ++i) ASSERT_TRUE(reader.readLine().has_value());
     s3d::Array<Vec3> vertices;
-    EXPECT_TRUE(readParsedList(reader, vertices, appendVertex));
+    EXPECT_TRUE(readParsedList(reader, vertices, appendVertex, 5, where));
     ASSERT_EQ(vertices.size(), lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
       ASSERT_TRUE(same(vertices[i], parseVec3(String(lines[i])))) << i;
@@ -146,13 +151,14 @@ TEST(ParsedList, TheFirstLineWithABraceClosesTheBlock) {
     const char* name;
     std::u16string closing;
   } cases[] = {{"alone", u"}"}, {"after a face", u"\t\t3 V(1 2 3) }"}, {"inside a value", u"3 V(1 }2 3)"}};
+  for (const ListReading where : kReadings)
   for (const auto& c : cases) {
     for (const bool asciiOnly : {false, true}) {
       const std::vector<std::u16string> lines = faceLines(40000, 9, asciiOnly);
       const std::u16string text = joined(lines) + c.closing + u"\n" + joined(lines) + u"}\n";
       s3d::TextReader reader = test::readerOver(encoded(text, false));
       MqoFaces faces;
-      EXPECT_TRUE(readParsedList(reader, faces, appendFace)) << c.name;
+      EXPECT_TRUE(readParsedList(reader, faces, appendFace, 0, where)) << c.name;
       EXPECT_EQ(faces.size(), lines.size()) << c.name;
       const Optional<String> next = reader.readLine();
       ASSERT_TRUE(next.has_value()) << c.name;
@@ -165,6 +171,7 @@ TEST(ParsedList, TheFirstLineWithABraceClosesTheBlock) {
 // failure, and the list holds no element that was not parsed.
 TEST(ParsedList, AFailureComesOutAndLeavesOnlyParsedElements) {
   const std::vector<std::u16string> lines = vertexLines(150000);
+  for (const ListReading where : kReadings)
   for (const size_t failing : {size_t{10}, size_t{70000}, size_t{149999}}) {
     std::u16string text = joined(lines) + u"}\n";
     const std::u16string marker = u"\t\tfail";
@@ -176,7 +183,7 @@ TEST(ParsedList, AFailureComesOutAndLeavesOnlyParsedElements) {
     };
     s3d::TextReader reader = test::readerOver(encoded(text, false));
     s3d::Array<Vec3> vertices;
-    EXPECT_THROW(readParsedList(reader, vertices, parse), std::runtime_error);
+    EXPECT_THROW(readParsedList(reader, vertices, parse, 0, where), std::runtime_error);
     EXPECT_LE(vertices.size(), failing);
     for (size_t i = 0; i < vertices.size(); ++i) {
       ASSERT_TRUE(same(vertices[i], parseVec3(String(lines[i])))) << failing << " at " << i;

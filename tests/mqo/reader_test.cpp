@@ -314,5 +314,38 @@ TEST(Encodings, ShiftJisAndUtf16NamesDecode) {
   EXPECT_EQ(wide->objects[0].name, u"頭");
 }
 
+// A code page 932 character whose second byte is that of "\\", "{" or "}" is one character
+// wherever it stands: in quoted names and file names, and outside quotes in block lines, where
+// a "}" would close the block.
+TEST(Encodings, ShiftJisSecondBytesAreNeverReadAsAscii) {
+  const struct {
+    std::string bytes;
+    std::u16string text;
+  } cases[] = {{"\x83\x5C", u"ソ"}, {"\x95\x5C", u"表"}, {"\x83\x7B", u"ボ"}, {"\x83\x7D", u"マ"},
+               {"\x83\x7D\x83\x7B\x95\x5C", u"マボ表"}};
+  for (const auto& c : cases) {
+    const std::string& x = c.bytes;
+    const auto doc = readDoc(kHead + "Material 1 {\n\t\"" + x + "\" col(0.5 0.5 0.5 1) tex(\"" + x + "\\" + x +
+                             ".png\")\n}\nObject \"" + x + "\" {\n\tvertex 3 {\n\t\t0 0 0 " + x +
+                             "\n\t\t1 0 0\n\t\t0 1 0\n\t}\n\tface 2 {\n\t\t3 V(0 1 2) " + x +
+                             "\n\t\t3 " + x + "V(2 1 0) M(0) UV(0 0 1 0 0 1)\n\t}\n\t" + x + " 1\n\tshading 0\n}\nEof\n");
+    const std::string what = test::utf8(c.text);
+    ASSERT_EQ(doc->materials.size(), 1u) << what;
+    EXPECT_EQ(doc->materials[0].name, c.text) << what;
+    EXPECT_EQ(doc->materials[0].col, ColorF(0.5, 0.5, 0.5, 1)) << what;
+    EXPECT_EQ(doc->materials[0].tex, c.text + u"\\" + c.text + u".png") << what;
+    ASSERT_EQ(doc->objects.size(), 1u) << what;
+    const MqoObject& object = doc->objects[0];
+    EXPECT_EQ(object.name, c.text) << what;
+    EXPECT_EQ(object.vertices.size(), 3u) << what;
+    ASSERT_EQ(object.faces.size(), 2u) << what;
+    EXPECT_EQ(object.faces[0].vertexIndices, (Array<int32>{0, 1, 2})) << what;
+    EXPECT_EQ(object.faces[1].vertexIndices, (Array<int32>{2, 1, 0})) << what;
+    EXPECT_EQ(object.faces[1].uvs.size(), 3u) << what;
+    EXPECT_EQ(object.shading, 0) << what;
+    EXPECT_FALSE(doc->endedWithoutEof || doc->endedInsideChunk) << what;
+  }
+}
+
 }  // namespace
 }  // namespace vantrel
