@@ -225,6 +225,8 @@ int main(int argc, char** argv) {
   // encoding)"; names stay UTF-8 and the bytes of every file are kept.
   g_setenv("G_FILENAME_ENCODING", "UTF-8,CP932", FALSE);
   g_log_set_handler("Gtk", G_LOG_LEVEL_MESSAGE, quietLog, nullptr);
+  // an X11 parent (the window under XWayland too) can only hold an X11 dialog above it
+  if (request.parent != 0) gdk_set_allowed_backends("x11,*");
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = g_getenv("DISPLAY");
     std::fprintf(stderr, "vantrel-dialog: cannot open display %s\n", display ? display : "");
