@@ -45,7 +45,8 @@ TEST_P(InterruptedConvert, LeavesTheOldOutputAndNothingElse) {
   const rlimit noCore{0, 0};
   ::setrlimit(RLIMIT_CORE, &noCore);
   TempDir dir;
-  const std::string model = dir.write("in/grid.mqo", gridModel(128));
+  // big enough that the conversion ran on several threads, which must not take the signal
+  const std::string model = dir.write("in/grid.mqo", gridModel(256, true));
   std::filesystem::create_directories(dir.file("backing"));
   std::unique_ptr<test::FaultMount> mount;
   std::filesystem::path base = dir.path();
