@@ -7,7 +7,7 @@
 #include "convert/converted_model.h"
 #include "platform/kit/effect.h"
 #include "platform/kit/gui.h"
-#include "pmd/load_model.h"
+#include "convert/load_model.h"
 
 namespace vantrel {
 

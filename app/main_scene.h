@@ -3,7 +3,7 @@
 
 #include "app/scene_base.h"
 #include "platform/kit/graphics3d.h"
-#include "pmd/load_model.h"
+#include "convert/load_model.h"
 
 namespace vantrel {
 

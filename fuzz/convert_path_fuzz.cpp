@@ -13,7 +13,7 @@
 #include "fuzz/scratch_file.h"
 #include "pmd/export.h"
 #include "pmd/limits.h"
-#include "pmd/load_model.h"
+#include "convert/load_model.h"
 #include "pmd/writer.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // export says so and writes them as before.
 #pragma once
 
-#include "pmd/notice.h"
+#include "convert/notice.h"
 #include "pmd/pmd_data.h"
 
 namespace vantrel {

@@ -11,7 +11,7 @@
 #include "pmd/ik_chains.h"
 #include "pmd/limits.h"
 #include "pmd/side_files.h"
-#include "pmd/system_reason.h"
+#include "convert/system_reason.h"
 #include "pmd/texture_names.h"
 #include "pmd/user_defined_names.h"
 #include "pmd/writer.h"

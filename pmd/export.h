@@ -5,7 +5,7 @@
 
 #include "convert/converted_model.h"
 #include "platform/binary_writer.h"
-#include "pmd/notice.h"
+#include "convert/notice.h"
 #include "pmd/pmd_data.h"
 
 namespace vantrel {

@@ -1,7 +1,7 @@
 // IK chains that a solver cannot use as written: the export says so and writes them as before.
 #pragma once
 
-#include "pmd/notice.h"
+#include "convert/notice.h"
 #include "pmd/pmd_data.h"
 
 namespace vantrel {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "pmd/pmd_data.h"
-#include "pmd/notice.h"
+#include "convert/notice.h"
 
 namespace vantrel {
 

@@ -6,7 +6,7 @@
 
 #include <unordered_map>
 
-#include "pmd/notice.h"
+#include "convert/notice.h"
 #include "pmd/pmd_data.h"
 
 namespace vantrel {

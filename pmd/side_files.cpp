@@ -4,7 +4,7 @@
 #include "platform/parse.h"
 #include "platform/xml.h"
 #include "pmd/settings.h"
-#include "pmd/system_reason.h"
+#include "convert/system_reason.h"
 
 namespace vantrel {
 

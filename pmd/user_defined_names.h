@@ -4,7 +4,7 @@
 // another code page (Korean CP949) read as code page 932.
 #pragma once
 
-#include "pmd/notice.h"
+#include "convert/notice.h"
 #include "pmd/pmd_data.h"
 
 namespace vantrel {

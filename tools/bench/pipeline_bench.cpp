@@ -7,7 +7,7 @@
 
 #include "platform/binary_writer.h"
 #include "pmd/export.h"
-#include "pmd/load_model.h"
+#include "convert/load_model.h"
 #include "pmd/writer.h"
 #include "tools/bench/self_child.h"
 

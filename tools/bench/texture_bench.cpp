@@ -22,7 +22,7 @@
 
 #include "platform/desktop/desktop_backend.h"
 #include "platform/kit/system.h"
-#include "pmd/load_model.h"
+#include "convert/load_model.h"
 #include "tools/bench/self_child.h"
 
 namespace vantrel::bench {

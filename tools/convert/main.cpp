@@ -12,7 +12,7 @@
 #include "platform/encoding.h"
 #include "pmd/export.h"
 #include "pmd/limits.h"
-#include "pmd/load_model.h"
+#include "convert/load_model.h"
 
 namespace {
 

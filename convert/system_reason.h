@@ -1,7 +1,7 @@
 // The system's reason for a failed file operation, for the command's line and the popup's.
 #pragma once
 
-#include "pmd/notice.h"
+#include "convert/notice.h"
 
 namespace vantrel {
 

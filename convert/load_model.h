@@ -3,7 +3,7 @@
 
 #include "convert/converted_model.h"
 #include "mqo/document.h"
-#include "pmd/notice.h"
+#include "convert/notice.h"
 
 namespace vantrel {
 

@@ -1,5 +1,5 @@
 // The load's steps: open, read, options, convert.
-#include "pmd/load_model.h"
+#include "convert/load_model.h"
 
 #include <new>
 #include <utility>
@@ -11,7 +11,7 @@
 #include "platform/parse.h"
 #include "platform/text_reader.h"
 #include "platform/texture.h"
-#include "pmd/system_reason.h"
+#include "convert/system_reason.h"
 
 namespace vantrel {
 namespace {

@@ -1,7 +1,7 @@
 // A load that loses something says so: no cut-short copy of a file converts in silence.
 #include <gtest/gtest.h>
 
-#include "pmd/load_model.h"
+#include "convert/load_model.h"
 #include "tests/support/temp_dir.h"
 
 namespace vantrel {

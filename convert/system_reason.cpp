@@ -1,4 +1,4 @@
-#include "pmd/system_reason.h"
+#include "convert/system_reason.h"
 
 #include <cerrno>
 #include <cstring>
