@@ -23,6 +23,8 @@ const char16_t* const kPanelButtons[] = {u"bt_open1", u"bt_open2", u"bt_open3"};
 void togglePanel(Data& data, size_t panel) {
   data.panelVisible[panel] = !data.panelVisible[panel];
   data.guis[panel].show(data.panelVisible[panel]);
+  // shown again where it can be reached
+  if (data.panelVisible[panel]) data.guis[panel].keepTitleBarInside();
 }
 
 void updateCamera(Data& data, const s3d::Point& p) {

@@ -110,7 +110,11 @@ s3d::Point panelPosition(size_t index, s3d::Size panel, s3d::Size client) {
 
 void placePanels(Data& data) {
   const s3d::Size client = clientSize();
-  for (size_t i = 0; i < data.guis.size(); ++i) place(data.guis[i], i, client);
+  for (size_t i = 0; i < data.guis.size(); ++i) {
+    GUI& gui = data.guis[i];
+    if (!gui.panel()->dragged) place(gui, i, client);
+    gui.keepTitleBarInside();
+  }
   data.panelsPlacedFor = client;
 }
 

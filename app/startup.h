@@ -25,7 +25,8 @@ s3d::GUI makeOutputPanel();
 
 // Top-left corner of panel index of that size in a client area of that size.
 s3d::Point panelPosition(size_t index, s3d::Size panel, s3d::Size client);
-// Puts every panel of data at its place for the current client size (a resize moves them).
+// Puts every panel of data that the user has not dragged at its place for the current client
+// size, and keeps every title bar inside the window (a resize moves them).
 void placePanels(Data& data);
 
 // The smallest client size the layout needs: the window is never made smaller.

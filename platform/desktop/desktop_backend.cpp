@@ -130,6 +130,11 @@ FrameInput DesktopBackend::pollEvents() {
   }
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  // the ImGui backend reads SDL's global mouse state, which under X11 stood still while a button
+  // was held (a panel drag went nowhere under Xvfb); the motion events' position does not
+  ImGuiIO& io = ImGui::GetIO();
+  if (ImGui::IsMousePosValid(&io.MousePos))
+    io.MousePos = ImVec2(static_cast<float>(input_.cursor().x), static_cast<float>(input_.cursor().y));
   ImGui::NewFrame();
   guiFrameOpen_ = true;
   return input_.frame(ImGui::GetIO().WantCaptureMouse);
@@ -145,6 +150,8 @@ Array<GUIEvent> DesktopBackend::updateGui(const GUIPanels& panels, const FrameIn
 }
 
 Size DesktopBackend::measurePanel(const GUIPanel& panel) { return panels_.measure(panel); }
+
+int32 DesktopBackend::panelTitleHeight() { return panels_.titleHeight(); }
 
 double DesktopBackend::textWidth(const FontSpec& font, const String& line) {
   return fonts_.lineWidth(font, line.toUTF8());

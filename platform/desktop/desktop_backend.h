@@ -44,6 +44,7 @@ class DesktopBackend final : public Backend {
   FrameInput pollEvents() override;
   Array<GUIEvent> updateGui(const GUIPanels& panels, const FrameInput& input) override;
   Size measurePanel(const GUIPanel& panel) override;
+  int32 panelTitleHeight() override;
   double textWidth(const FontSpec& font, const String& line) override;
 
   void setWindowTitle(const String& title) override;

@@ -1,5 +1,7 @@
 #include "platform/desktop/gui_panels.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -126,14 +128,21 @@ Array<GUIEvent> GuiPanels::build(const GUIPanels& panels) {
     if (!panel.shown) continue;
     const PanelLayout layout = LayoutPanel(panel, *font_, metrics_);
     const ImVec2 modelPos(static_cast<float>(panel.pos.x), static_cast<float>(panel.pos.y));
+    const std::string name = panel.title.toUTF8() + "###panel" + std::to_string(panel.serial);
     // the application moved it (or it is new): put it there; otherwise ImGui may be dragging it
     const auto placed = placed_.find(panel.serial);
     if (placed == placed_.end() || placed->second != panel.pos) {
       ImGui::SetNextWindowPos(modelPos, ImGuiCond_Always);
       placed_[panel.serial] = panel.pos;
+    } else if (const ImGuiWindow* window = ImGui::FindWindowByName(name.c_str())) {
+      // dragged past an edge: drawn where the kit will keep it, with no frame of it outside
+      const Point at{static_cast<int32>(std::lround(window->Pos.x)), static_cast<int32>(std::lround(window->Pos.y))};
+      const Size display{static_cast<int32>(ImGui::GetIO().DisplaySize.x), static_cast<int32>(ImGui::GetIO().DisplaySize.y)};
+      const Point inside = KeepTitleBarInside(
+          at, {static_cast<int32>(layout.width), static_cast<int32>(layout.height)}, titleHeight(), display);
+      if (inside != at) ImGui::SetNextWindowPos(ImVec2(static_cast<float>(inside.x), static_cast<float>(inside.y)), ImGuiCond_Always);
     }
     ImGui::SetNextWindowSize(ImVec2(layout.width, layout.height), ImGuiCond_Always);
-    const std::string name = panel.title.toUTF8() + "###panel" + std::to_string(panel.serial);
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
                                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar |
                                    ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBringToFrontOnFocus |

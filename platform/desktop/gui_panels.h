@@ -7,11 +7,13 @@
 //  [x] disabled widgets greyed and inert; buttons pushed on release over the button
 //  [x] check box toggles, radio picks, slider moves and panel drags (by the title) as GUI events
 //  [x] panels keep their creation order on screen (no bring-to-front)
+//  [x] a panel dragged past the window's edge stops with its title bar inside (KeepTitleBarInside)
 //  [x] VANTREL_DEBUG_LAYOUT=1: panel and widget rectangles on stderr whenever they change
 #pragma once
 
 #include <imgui.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -55,6 +57,7 @@ class GuiPanels {
   void applyStyle(ImGuiStyle& style) const;
 
   Size measure(const GUIPanel& panel) const;
+  int32 titleHeight() const { return static_cast<int32>(std::ceil(metrics_.titleHeight())); }
   // Builds this frame's panel windows (between ImGui::NewFrame and ImGui::Render) and returns
   // what the user did with them.
   Array<GUIEvent> build(const GUIPanels& panels);

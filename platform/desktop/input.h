@@ -27,6 +27,9 @@ class Input {
   // the wheel and the mouse buttons pressed over a panel stay the GUI's until released.
   // Takes the dropped files.
   FrameInput frame(bool guiWantsMouse);
+  // Where SDL's events last put the cursor, client pixels (outside the window while a button
+  // held since inside is dragging).
+  Point cursor() const { return cursor_; }
 
   static uint8 VirtualKeyOf(SDL_Keycode key);
 

@@ -83,7 +83,7 @@ void HeadlessBackend::dropFiles(const Array<String>& paths) {
 }
 
 void HeadlessBackend::script(const GUI& gui, const String& id, GUIEventType type, uint32 item, double value) {
-  scripted_.push_back(ScriptedWidget{gui.panel(), id, type, item, value});
+  scripted_.push_back(ScriptedWidget{gui.panel(), id, type, item, value, {}});
 }
 
 void HeadlessBackend::pushButton(const GUI& gui, const String& id) {
@@ -96,6 +96,10 @@ void HeadlessBackend::tickCheckBox(const GUI& gui, const String& id, uint32 item
 
 void HeadlessBackend::pickRadio(const GUI& gui, const String& id, uint32 item) {
   script(gui, id, GUIEventType::RadioPicked, item, 0.0);
+}
+
+void HeadlessBackend::dragPanel(const GUI& gui, Point pos) {
+  scripted_.push_back(ScriptedWidget{gui.panel(), u"", GUIEventType::PanelMoved, 0, 0.0, pos});
 }
 
 void HeadlessBackend::moveSlider(const GUI& gui, const String& id, double value) {
@@ -130,6 +134,10 @@ Array<GUIEvent> HeadlessBackend::updateGui(const GUIPanels& panels, const FrameI
   for (const ScriptedWidget& s : scripted_) {
     const auto target = s.panel.lock();
     if (!target || std::find(panels.begin(), panels.end(), target) == panels.end()) continue;
+    if (s.type == GUIEventType::PanelMoved) {
+      if (target->shown) events.push_back(GUIEvent{target->serial, 0, s.type, 0, 0.0, s.pos});
+      continue;
+    }
     const auto& entries = target->entries;
     for (size_t i = 0; i < entries.size(); ++i) {
       if (entries[i].id == s.id && FitsEvent(entries[i].widget, s.type)) {
@@ -158,6 +166,8 @@ Size HeadlessBackend::measurePanel(const GUIPanel& panel) {
   }
   return {std::max(width, LabelWidth(panel.title) + 2 * kUnit) + 2 * kUnit, height + kUnit};
 }
+
+int32 HeadlessBackend::panelTitleHeight() { return kTitleHeight; }
 
 bool HeadlessBackend::resizeWindow(int32 width, int32 height) {
   if (width <= 0 || height <= 0) return false;

@@ -62,6 +62,8 @@ class HeadlessBackend final : public Backend {
   void tickCheckBox(const GUI& gui, const String& id, uint32 item = 0);
   void pickRadio(const GUI& gui, const String& id, uint32 item);
   void moveSlider(const GUI& gui, const String& id, double value);
+  // The user drags the panel by its title bar to pos (top-left corner, client pixels).
+  void dragPanel(const GUI& gui, Point pos);
 
   // Answers of the next dialogs, in order; a dialog without an answer is cancelled.
   void answerOpenDialog(Optional<String> path) { openAnswers_.push_back(std::move(path)); }
@@ -95,6 +97,7 @@ class HeadlessBackend final : public Backend {
   // widths 8 per code unit of a label plus 8 for texts, 16 for buttons, 24 per check or radio
   // item, sliders 120; 8 of padding around.
   Size measurePanel(const GUIPanel& panel) override;
+  int32 panelTitleHeight() override;
   // Half the font's size per code unit.
   double textWidth(const FontSpec& font, const String& line) override { return font.size * 0.5 * static_cast<double>(line.size()); }
   void setWindowTitle(const String& title) override { title_ = title; }
@@ -122,6 +125,7 @@ class HeadlessBackend final : public Backend {
     GUIEventType type = GUIEventType::ButtonPushed;
     uint32 item = 0;
     double value = 0.0;
+    Point pos;
   };
 
   void script(const GUI& gui, const String& id, GUIEventType type, uint32 item, double value);

@@ -39,7 +39,8 @@ enum class GUIEventType : uint8 {
   CheckBoxToggled,  // item flipped
   RadioPicked,      // item selected
   SliderMoved,      // value (the kit clamps it into the range)
-  PanelMoved,       // pos (the user dragged the panel by its title)
+  PanelMoved,       // pos (the user dragged the panel by its title; the kit keeps the title bar
+                    // inside the window)
 };
 
 struct GUIEvent {
@@ -72,6 +73,8 @@ class Backend {
   // Laid-out size of a panel with its title bar, from LayoutRows and the panel's widgets;
   // may be called at any time, also before the first frame.
   virtual Size measurePanel(const GUIPanel& panel) = 0;
+  // Height of a panel's title bar, by which the user drags it.
+  virtual int32 panelTitleHeight() = 0;
   // Width in pixels of one line of text (no line break in it) drawn in that font.
   virtual double textWidth(const FontSpec& font, const String& line) = 0;
 

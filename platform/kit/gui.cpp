@@ -1,5 +1,7 @@
 #include "platform/kit/gui.h"
 
+#include <algorithm>
+
 #include "platform/kit/kit_state.h"
 
 namespace s3d {
@@ -53,6 +55,18 @@ void GUI::show(bool shown) {
 }
 
 void GUI::setPos(const Point& pos) { panel_->pos = pos; }
+
+Point KeepTitleBarInside(Point pos, Size panel, int32 titleHeight, Size client) {
+  const auto inside = [](int32 v, int32 extent, int32 room) { return std::max(0, std::min(v, room - extent)); };
+  return {inside(pos.x, panel.x, client.x), inside(pos.y, titleHeight, client.y)};
+}
+
+void GUI::keepTitleBarInside() {
+  Backend* backend = detail::Kit().backend;
+  if (!backend) return;
+  const Rect rect = getRect();
+  panel_->pos = KeepTitleBarInside(panel_->pos, {rect.w, rect.h}, backend->panelTitleHeight(), backend->clientSize());
+}
 
 Rect GUI::getRect() const {
   Backend* backend = detail::Kit().backend;

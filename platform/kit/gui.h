@@ -82,8 +82,14 @@ struct GUIPanel {
   bool shown = true;
   bool active = true;  // only a shown, active panel reports interactions
   Point pos{0, 0};     // top-left corner in client pixels
+  bool dragged = false;  // the user has moved it by its title bar
   GUIEntry fallback;   // what a lookup of a missing id returns, reset on every lookup
 };
+
+// Where a panel of that size at pos goes so that its title bar (the panel's width, titleHeight
+// high) lies inside the client area: moved in only as far as needed, against the left and top
+// edges when the area is too small for it. A panel the user drags is kept so.
+Point KeepTitleBarInside(Point pos, Size panel, int32 titleHeight, Size client);
 
 // Rows of entry indices, the same for every backend: a row ends after an entry added with
 // addln and at a GUINewLine (which is part of no row); a GUIHorizontalLine stands on a row
@@ -111,6 +117,8 @@ class GUI {
   void setPos(int32 x, int32 y) { setPos(Point{x, y}); }
   // The position and the laid-out size, as the backend measures it.
   Rect getRect() const;
+  // Moves the panel in only as far as its title bar needs to lie inside the window.
+  void keepTitleBarInside();
 
   // The first widget with that id and kind; a scratch default one when there is none.
   GUIText& text(const String& id) { return find<GUIText>(id); }

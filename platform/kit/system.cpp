@@ -40,9 +40,13 @@ void ClearFrameFlags(GUIPanel& panel) {
   }
 }
 
-void ApplyEvent(GUIPanel& panel, const GUIEvent& event) {
+void ApplyEvent(Backend* backend, GUIPanel& panel, const GUIEvent& event) {
   if (event.type == GUIEventType::PanelMoved) {
     panel.pos = event.pos;
+    if (backend)
+      panel.pos = KeepTitleBarInside(event.pos, backend->measurePanel(panel), backend->panelTitleHeight(),
+                                     backend->clientSize());
+    panel.dragged = true;
     return;
   }
   if (!panel.shown || !panel.active || event.entry >= panel.entries.size()) return;
@@ -114,7 +118,7 @@ void ApplyGuiEvents(KitState& kit, const Array<GUIEvent>& events) {
   for (const GUIEvent& event : events) {
     for (const auto& weak : kit.panels) {
       auto panel = weak.lock();
-      if (panel && panel->serial == event.panel) ApplyEvent(*panel, event);
+      if (panel && panel->serial == event.panel) ApplyEvent(kit.backend, *panel, event);
     }
   }
 }

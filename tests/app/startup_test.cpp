@@ -174,5 +174,75 @@ TEST(Startup, PanelsFollowTheWindowThroughResizes) {
   EXPECT_EQ(main.y + main.h, 600 - 4);
 }
 
+// A panel dragged past an edge stops with its title bar inside the window; one dragged inside stays
+// where it was put through resizes, moved in only as far as its title bar needs; the others keep
+// to their corners.
+TEST(Startup, DraggedPanelsKeepTheirTitleBarInsideTheWindow) {
+  AppHarness app;
+  app.startMainScene();
+  s3d::GUI& output = app.panel(kOutputPanel);
+  const s3d::Rect size = output.getRect();
+  const s3d::int32 title = app.backend.panelTitleHeight();
+  const struct {
+    s3d::Point to, expected;
+  } drags[] = {
+      {{900, -50}, {800 - size.w, 0}},       // past the right and top edges
+      {{-300, 700}, {0, 600 - title}},       // past the left and bottom edges: the title bar stays
+      {{5000, 5000}, {800 - size.w, 600 - title}},
+      {{200, 300}, {200, 300}},              // inside: where it was put
+  };
+  for (const auto& d : drags) {
+    app.backend.dragPanel(output, d.to);
+    app.frame();
+    EXPECT_EQ(output.panel()->pos, d.expected) << d.to.x << ", " << d.to.y;
+  }
+
+  const struct {
+    s3d::Size client;
+    s3d::Point output;
+  } resizes[] = {
+      {{1024, 768}, {200, 300}},
+      {{300, 200}, {std::max(0, std::min(200, 300 - size.w)), 200 - title}},  // only as far as needed
+      {{800, 600}, {std::max(0, std::min(200, 300 - size.w)), 200 - title}},  // and not back again
+  };
+  for (const auto& r : resizes) {
+    app.backend.resizeWindow(r.client.x, r.client.y);
+    app.frames(2);
+    EXPECT_EQ(output.panel()->pos, r.output) << "dragged, at " << r.client.x;
+    const s3d::Rect main = app.panel(kMainPanel).getRect();
+    const s3d::Point corner =
+        s3d::KeepTitleBarInside(panelPosition(kMainPanel, {main.w, main.h}, r.client), {main.w, main.h}, title, r.client);
+    EXPECT_EQ(main.x, corner.x) << "not dragged, at " << r.client.x;
+    EXPECT_EQ(main.y, corner.y) << "not dragged, at " << r.client.x;
+  }
+}
+
+// A panel its button shows again comes up inside the window, wherever it was left.
+TEST(Startup, APanelShownAgainIsInsideTheWindow) {
+  AppHarness app;
+  app.startMainScene();
+  s3d::GUI& preview = app.panel(kPreviewPanel);
+  ASSERT_FALSE(preview.panel()->shown);
+  preview.setPos(5000, -5000);
+  app.showPanel(kPreviewPanel);
+  ASSERT_TRUE(preview.panel()->shown);
+  const s3d::Rect rect = preview.getRect();
+  EXPECT_EQ(rect.x, 800 - rect.w);
+  EXPECT_EQ(rect.y, 0);
+
+  // hidden while the window shrinks: shown again inside the smaller window
+  app.backend.pushButton(app.panel(kMainPanel), u"bt_open2");
+  app.frame();
+  ASSERT_FALSE(preview.panel()->shown);
+  app.backend.resizeWindow(300, 200);
+  app.frames(2);
+  app.showPanel(kPreviewPanel);
+  const s3d::Rect shown = preview.getRect();
+  EXPECT_GE(shown.x, 0);
+  EXPECT_LE(shown.x + shown.w, std::max(300, shown.w));
+  EXPECT_GE(shown.y, 0);
+  EXPECT_LE(shown.y, 200 - app.backend.panelTitleHeight());
+}
+
 }  // namespace
 }  // namespace vantrel

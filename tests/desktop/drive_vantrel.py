@@ -18,6 +18,12 @@ Scenarios:
               test name is listed under "Model(*.mqo)", chosen by typing and by clicking, and
               loaded; the save dialog writes into the folder under its bytes, with the side file,
               and asks before it replaces a file
+  panels-loading
+              a panel dragged past the window's edges stops with its title bar inside; a dragged
+              panel stays through resizes, moved in only as far as its title bar needs; a panel
+              shown again by its button is inside the window (each title bar by its pixels); a
+              model with large PNG textures dropped: a screenshot during the load shows
+              「読み込み中…」 over the scene, and afterwards the notice is gone
   no-display  neither DISPLAY nor WAYLAND_DISPLAY: one line on stderr and a non-zero exit at once;
               a DISPLAY with no server, a WAYLAND_DISPLAY naming no socket: "cannot open display"
               and exit 1 within 5 s; with SDL_VIDEODRIVER set on purpose it runs (off-screen)
@@ -803,6 +809,154 @@ def scenario_shift_jis_dialogs(s):
 
 
 
+TITLE = 24  # a panel's title bar
+
+
+def title_bar_shown(s, shot, rect, label):
+    """The panel's title bar lies inside the window and is drawn there: light, with dark text."""
+    x, y, w, h = rect
+    check(x >= 0 and y >= 0 and x + w <= shot.width and y + TITLE <= shot.height,
+          f"{label}: the title bar {rect} lies inside the {shot.width}x{shot.height} window")
+    strip = (x + 1, y + 1, x + w - 1, y + TITLE - 1)
+    light = shot.count(*strip, lambda r, g, b: r > 190 and g > 190 and b > 190)
+    dark = shot.count(*strip, lambda r, g, b: r < 90 and g < 90 and b < 90)
+    check(light > (w - 2) * (TITLE - 2) * 0.6 and dark > 20,
+          f"{label}: the title bar is drawn there ({light} light, {dark} text pixels)")
+
+
+def drag(s, start, end, steps=12):
+    """Drags with the left button from start to end (client pixels), in steps a frame can follow."""
+    s.focus()
+    s.xdotool("mousemove", "--window", s.window, "--", str(start[0]), str(start[1]))
+    time.sleep(0.2)
+    s.xdotool("mousedown", "1")
+    time.sleep(0.2)
+    for i in range(1, steps + 1):
+        x = start[0] + (end[0] - start[0]) * i // steps
+        y = start[1] + (end[1] - start[1]) * i // steps
+        s.xdotool("mousemove", "--window", s.window, "--", str(x), str(y))
+        time.sleep(0.05)
+    time.sleep(0.2)
+    s.xdotool("mouseup", "1")
+    time.sleep(0.2)
+    s.xdotool("mousemove", "--window", s.window, "300", "300")
+
+
+def resize(s, width, height):
+    s.xdotool("windowsize", s.window, str(width), str(height))
+    deadline = time.time() + 10
+    while time.time() < deadline:
+        shot = s.peek()
+        if (shot.width, shot.height) == (width, height):
+            return
+        time.sleep(0.2)
+    raise Failure(f"the window never became {width}x{height}")
+
+
+def big_png(path, side):
+    """A side x side PNG of fine noise: its inflating and unfiltering take real time."""
+    table = bytes(i & 15 for i in range(256))
+    raw = bytearray()
+    row = side * 3
+    noise = os.urandom(row * side).translate(table)
+    for y in range(side):
+        raw += b"\x02" + noise[y * row:(y + 1) * row]  # "up" filter
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 2, 0, 0, 0)))
+        f.write(chunk(b"IDAT", zlib.compress(bytes(raw), 1)))
+        f.write(chunk(b"IEND", b""))
+
+
+def scenario_panels_loading(s):
+    s.start_xvfb()
+    s.start_app()
+    check_start(s)
+
+    # the output panel dragged by its title far past the top-right corner
+    panels, _ = s.layout()
+    x, y, w, h = panels["出力設定"]
+    drag(s, (x + 30, y + 10), (x + 30 + 600, y + 10 - 400))
+    panels, _ = s.wait_layout(lambda p, _: p["出力設定"][:2] == (WIDTH - w, 0), "panel 3 against the corner")
+    title_bar_shown(s, s.screenshot("dragged-past-corner"), panels["出力設定"], "dragged past the top-right corner")
+
+    # the main panel dragged past the bottom edge: its title bar stays, the rest may go below
+    x, y, w, h = panels["設定"]
+    drag(s, (x + 30, y + 10), (200, HEIGHT + 300))
+    panels, _ = s.wait_layout(lambda p, _: p["設定"][1] == HEIGHT - TITLE, "panel 0 at the bottom edge")
+    title_bar_shown(s, s.screenshot("dragged-past-bottom"), panels["設定"], "dragged past the bottom edge")
+
+    # and into the window: where it is put it stays, also through a larger window
+    x, y, w, h = panels["設定"]
+    drag(s, (x + 30, y + 10), (450 + 30, 350 + 10))
+    panels, _ = s.wait_layout(lambda p, _: p["設定"][:2] == (450, 350), "panel 0 where it was put")
+    resize(s, 1000, 700)
+    panels, _ = s.wait_layout(lambda p, _: p["出力設定"][:2] == (WIDTH - w3(p), 0) and p["設定"][:2] == (450, 350),
+                              "dragged panels staying through the resize")
+    title_bar_shown(s, s.screenshot("larger"), panels["設定"], "after a larger window")
+
+    # a smaller window moves the dragged panels in only as far as their title bars need
+    resize(s, 640, 360)
+    _, _, w0, _ = panels["設定"]
+    panels, _ = s.wait_layout(lambda p, _: p["設定"][:2] == (640 - w0, 360 - TITLE), "panel 0 moved in")
+    shot = s.screenshot("smaller")
+    title_bar_shown(s, shot, panels["設定"], "after a smaller window")
+    title_bar_shown(s, shot, panels["出力設定"], "panel 3 after a smaller window")
+    moved_in = panels["設定"][:2]
+    resize(s, WIDTH, HEIGHT)
+    s.wait_layout(lambda p, _: p["設定"][:2] == moved_in, "panel 0 staying where it was moved in")
+
+    # panel 2 shown by its button, dragged past the left edge, hidden and shown again: inside
+    _, widgets = s.layout()
+    s.click(widgets["bt_open2"])
+    panels, _ = s.wait_layout(lambda p, _: "プレビュー設定" in p, "panel 2 shown")
+    title_bar_shown(s, s.screenshot("toggled-on"), panels["プレビュー設定"], "panel 2 shown by its button")
+    x, y, w, h = panels["プレビュー設定"]
+    # to the screen's left edge, far past the window's: X takes no pointer off the screen
+    left = int(re.search(r"Position: (-?\d+),", s.xdotool("getwindowgeometry", s.window)).group(1))
+    drag(s, (x + 30, y + 10), (2 - left, 200))
+    panels, _ = s.wait_layout(lambda p, _: p["プレビュー設定"][0] == 0, "panel 2 at the left edge")
+    _, widgets = s.layout()
+    s.click(widgets["bt_open2"])
+    s.wait_layout(lambda p, _: "プレビュー設定" not in p, "panel 2 hidden")
+    s.click(widgets["bt_open2"])
+    panels, _ = s.wait_layout(lambda p, _: "プレビュー設定" in p, "panel 2 shown again")
+    title_bar_shown(s, s.screenshot("toggled-again"), panels["プレビュー設定"], "panel 2 shown again")
+    s.click(widgets["bt_open2"])  # out of the way of the notice
+    s.wait_layout(lambda p, _: "プレビュー設定" not in p, "panel 2 hidden again")
+
+    # a model with three large textures: the window says it is loading while it does
+    folder = os.path.join(s.tmp, "big")
+    os.makedirs(folder)
+    big_png(os.path.join(folder, "t0.png"), 4096)
+    for i in (1, 2):
+        shutil.copy(os.path.join(folder, "t0.png"), os.path.join(folder, f"t{i}.png"))
+    with open(os.path.join(s.args.fixtures, "box.mqo"), encoding="ascii") as f:
+        box = f.read()
+    # after the box's own two materials, so its faces keep theirs
+    blue = box.index("\n", box.index('"blue"')) + 1
+    textured = "".join(f'\t"t{i}" col(1 1 1 1) dif(0.8) tex("t{i}.png")\n' for i in range(3))
+    model = os.path.join(folder, "大きなテクスチャ.mqo")
+    with open(model, "w", encoding="utf-8") as f:
+        f.write(box[:blue].replace("Material 2 {", "Material 5 {") + textured + box[blue:])
+    notice = lambda shot: shot.count(250, HEIGHT // 2 - 24, 550, HEIGHT // 2 + 24, is_white) > 40
+    check(not notice(s.peek()), "no notice before the drop")
+    s.run(s.args.xtool, "drop", s.window, "300", "300", model)
+    shot = s.screenshot_when("loading", notice, seconds=20)
+    check(notice(shot), "a screenshot during the load shows 「読み込み中…」 and the file's name")
+    shown = lambda shot: shot.count(250, 150, 550, 480, is_model_red) > 20000 and not notice(shot)
+    shot = s.screenshot_when("loaded", shown, seconds=60)
+    check(shown(shot), "then the model is shown and the notice is gone")
+    s.close_and_wait()
+
+
+def w3(panels):
+    return panels["出力設定"][2]
+
+
 def scenario_no_display(s):
     env = dict(s.app_env)
     env.pop("DISPLAY", None)
@@ -846,7 +1000,8 @@ def scenario_no_display(s):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("scenario", choices=["session", "dialog-failures", "shift-jis-dialogs", "no-display"])
+    parser.add_argument("scenario",
+                        choices=["session", "dialog-failures", "shift-jis-dialogs", "panels-loading", "no-display"])
     parser.add_argument("--vantrel", required=True)
     parser.add_argument("--convert", required=True)
     parser.add_argument("--xtool", required=True)
@@ -880,6 +1035,8 @@ def main():
             scenario_no_display(s)
         elif args.scenario == "shift-jis-dialogs":
             scenario_shift_jis_dialogs(s)
+        elif args.scenario == "panels-loading":
+            scenario_panels_loading(s)
         else:
             scenario_dialog_failures(s)
     except Failure as e:
