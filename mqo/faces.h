@@ -140,6 +140,10 @@ class MqoFaces {
   // Room for faces more faces of corners more corners (and texture coordinates) in all.
   void reserve(size_t faces, size_t corners);
   void shrink_to_fit();
+  size_t corners() const { return vertexIndices_.size(); }
+  // Faces and corners there is room for.
+  size_t capacity() const { return cornerEnds_.capacity(); }
+  size_t cornerCapacity() const { return vertexIndices_.capacity(); }
   // The memory the lists hold, used or not.
   size_t reservedBytes() const;
 

@@ -40,6 +40,28 @@ inline void appendPieces(Array<Vec3>& list, std::span<const Array<Vec3>> pieces)
 }
 inline void appendPieces(MqoFaces& faces, std::span<const MqoFaces> pieces) { faces.append(pieces); }
 
+// What pieces add to a list, for room made ahead.
+struct Growth {
+  std::size_t elements = 0;
+  std::size_t corners = 0;
+
+  void add(const Array<Vec3>& piece) { elements += piece.size(); }
+  void add(const MqoFaces& piece) {
+    elements += piece.size();
+    corners += piece.corners();
+  }
+  bool beyond(const Array<Vec3>& list) const { return list.size() + elements > list.capacity(); }
+  bool beyond(const MqoFaces& faces) const {
+    return faces.size() + elements > faces.capacity() || faces.corners() + corners > faces.cornerCapacity();
+  }
+  void scale(double factor) {
+    elements = static_cast<std::size_t>(static_cast<double>(elements) * factor);
+    corners = static_cast<std::size_t>(static_cast<double>(corners) * factor);
+  }
+  void reserve(Array<Vec3>& list) const { list.reserve(list.size() + elements); }
+  void reserve(MqoFaces& faces) const { faces.reserve(elements, corners); }
+};
+
 // Every line of text (LF ends a line; a last piece without one is a line too), trimmed and
 // appended to out by append(out, line); text is units, or bytes of plain ASCII parsed as they are.
 template <class List, class Append, class Char>
@@ -80,6 +102,7 @@ class BlockLines {
     return !done_ && !reader_.peekAscii(bytes) && reader_.peekDecoded(units);
   }
   bool done() const { return done_; }
+  s3d::uint64 unitsLeft() const { return reader_.unitsLeft(); }
   bool closed() const { return closed_; }
   // The claim to reserve room for, once: before the first run of a block that goes on past it.
   std::size_t takeClaim() { return std::exchange(claim_, 0); }
@@ -188,6 +211,17 @@ class ParsedListReader {
     return lines.closed();
   }
 
+  // When the batch does not fit, room for what the rest of the file holds at the batch's
+  // density, in one step: room never written costs no memory, and doubling would copy the list
+  // and hold both copies at once.
+  void makeRoom(std::span<const List> parsed, std::size_t units, s3d::uint64 unitsLeft) {
+    Growth more;
+    for (const List& piece : parsed) more.add(piece);
+    if (!more.beyond(list_) || units == 0) return;
+    more.scale(1.0 + static_cast<double>(unitsLeft) / static_cast<double>(units));
+    more.reserve(list_);
+  }
+
   // Runs of one kind up to about batchUnits_ into batch.
   void gatherRuns(BlockLines& lines, LineBatch& batch) const {
     while (batch.size() < batchUnits_ && !lines.done()) {
@@ -216,6 +250,7 @@ class ParsedListReader {
     });
     // the room a claim of the next batch asks for is made before the list grows
     if (const std::size_t claim = lines.takeClaim()) reserve(claim);
+    makeRoom(std::span<const List>(parsed), text.size(), lines.unitsLeft());
     appendPieces(list_, std::span<const List>(parsed));
   }
 

@@ -33,6 +33,7 @@ struct ConvertRun {
   int status = -1;  // the exit code; -1 when it did not exit on its own (a signal)
   std::string out;
   std::string err;
+  long peakKib = 0;  // its peak resident size
 };
 
 struct ConvertSetting {
@@ -100,8 +101,10 @@ inline ConvertRun runConvert(std::vector<std::string> args, const ConvertSetting
   }
   if (pid > 0) {
     int status = -1;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    run.peakKib = usage.ru_maxrss;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (pipeEnds[0] < 0) run.out = detail::readWhole(out);
     run.err = detail::readWhole(err);

@@ -136,5 +136,35 @@ TEST(LargeInput, A64MBSettingsFileAgainst65535BonesIsLookedUpOnce) {
       << run.err;
 }
 
+// Files of the shapes that cost the most memory for their size, faces of few corners on few
+// vertices: the whole command keeps to twice the file and 64 MB.
+TEST(LargeInput, ShortFaceLinesTakeAtMostTwiceTheFileAndSixtyFourMegabytes) {
+  if (test::kAddressSanitizer) GTEST_SKIP() << "the address sanitizer's own memory is not the program's";
+  const std::string head = "Metasequoia Document\nFormat Text Ver 1.0\nMaterial 1 {\n\t\"m\"\n}\n"
+                           "Object \"o\" {\n\tvertex 3 {\n\t\t0 0 0\n\t\t1 0 0\n\t\t0 1 0\n\t}\n";
+  const struct {
+    const char* name;
+    std::string head;
+    std::string line;
+    size_t count;
+  } cases[] = {
+      {"triangles with material", "\tface 1500000 {\n", "3 V(0 1 2) M(0)\n", 1500000},
+      {"triangles with material, no count", "\tface {\n", "3 V(0 1 2) M(0)\n", 1500000},
+      {"corner pairs", "\tface 2000000 {\n", "2 V(0 1)\n", 2000000},
+      {"textured triangles", "\tface 800000 {\n", "3 V(0 1 2) M(0) UV(0 0 1 0 0 1)\n", 800000},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string input = dir.file("short.mqo").string();
+    writeRepeated(input, head + c.head, c.line, c.count, "\t}\n}\nEof\n");
+    const double fileBytes = static_cast<double>(std::filesystem::file_size(input));
+    const ConvertRun run = runConvert({input, dir.file("out.pmd").string()});
+    // a PMD holds 65,535 vertices: three of them are far below it
+    EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
+    EXPECT_LE(static_cast<double>(run.peakKib) * 1024.0, 2 * fileBytes + 64e6)
+        << c.name << ": " << run.peakKib << " KiB for " << fileBytes << " bytes";
+  }
+}
+
 }  // namespace
 }  // namespace vantrel
