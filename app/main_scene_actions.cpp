@@ -69,7 +69,7 @@ Optional<Loaded> loadForShowing(Data& data, const String& path, const LoadOption
       postLoadFailure(data, loaded, path);
       return s3d::none;
     }
-    made.preview = made.model.buildPreview();
+    made.preview = buildPreview(made.model);
     made.lights = std::move(document.scene.dirlights);
     made.warnings = std::move(loaded.warnings);
     made.beyondPmdLimit = modelLimitRefusal(made.model);

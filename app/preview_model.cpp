@@ -2,11 +2,11 @@
 
 namespace vantrel {
 
-PreviewModel ConvertedModel::buildPreview() const {
+PreviewModel buildPreview(const ConvertedModel& model) {
   PreviewModel preview;
-  preview.root = static_cast<const ModelNode&>(root);
-  preview.nodes.reserve(parts.size());
-  for (const ModelPart& part : parts) preview.nodes.push_back(static_cast<const ModelNode&>(part));
+  preview.root = static_cast<const ModelNode&>(model.root);
+  preview.nodes.reserve(model.parts.size());
+  for (const ModelPart& part : model.parts) preview.nodes.push_back(static_cast<const ModelNode&>(part));
   return preview;
 }
 
@@ -25,10 +25,10 @@ void PreviewModel::updatePreviewTransforms() {
   }
 }
 
-s3d::Mat4x4 ModelNode::nodeMatrix() const {
-  const s3d::Float3 bind = s3d::ToFloat3(bindPosition);
-  return s3d::Mat4x4::Translation({-bind.x, -bind.y, -bind.z}) * bindRotation.conjugate().toMatrix() *
-         worldRotation.toMatrix() * s3d::Mat4x4::Translation(s3d::ToFloat3(worldPosition));
+s3d::Mat4x4 nodeMatrix(const ModelNode& node) {
+  const s3d::Float3 bind = s3d::ToFloat3(node.bindPosition);
+  return s3d::Mat4x4::Translation({-bind.x, -bind.y, -bind.z}) * node.bindRotation.conjugate().toMatrix() *
+         node.worldRotation.toMatrix() * s3d::Mat4x4::Translation(s3d::ToFloat3(node.worldPosition));
 }
 
 }  // namespace vantrel

@@ -15,4 +15,10 @@ struct alignas(16) PreviewModel {
   void updatePreviewTransforms();
 };
 
+// The preview's copy of the model's root and parts.
+PreviewModel buildPreview(const ConvertedModel& model);
+
+// T(-bindPosition) * R(conj(bindRotation)) * R(worldRotation) * T(worldPosition), in floats.
+s3d::Mat4x4 nodeMatrix(const ModelNode& node);
+
 }  // namespace vantrel

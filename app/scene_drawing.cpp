@@ -15,7 +15,7 @@ void drawModel(const ConvertedModel& model, const PreviewModel& preview) {
     const s3d::DynamicMesh& mesh = model.meshes[i];
     if (mesh.isEmpty()) continue;
     const ModelNode& node = preview.nodes[i];
-    const s3d::Mat4x4 world = node.nodeMatrix();
+    const s3d::Mat4x4 world = nodeMatrix(node);
     for (size_t j = 0; j < model.materials.size() && j < node.indexGroups.size(); ++j) {
       const IndexGroup& group = node.indexGroups[j];
       if (group.count() == 0) continue;

@@ -107,9 +107,24 @@ s3d::DynamicTexture plainTexture() { return s3d::DynamicTexture(32, 32, s3d::Col
 
 namespace {
 
+// Every part's bindPosition and bindRotation, from its parent's, in part order.
+void updateWorldTransforms(ConvertedModel& model) {
+  Array<ModelPart>& parts = model.parts;
+  const ModelPart& root = model.root;
+  const size_t count = parts.size();
+  for (ModelPart& part : parts) {
+    const bool hasParent = part.parent >= 0 && static_cast<size_t>(part.parent) < count;
+    const ModelPart& p = hasParent ? parts[static_cast<size_t>(part.parent)] : root;
+    const Vec3 parentPosition = p.bindPosition;
+    const Quaternion parentRotation = p.bindRotation;
+    part.bindPosition = parentPosition + s3d::ToVec3(parentRotation.rotate(s3d::ToFloat3(part.position)));
+    part.bindRotation = part.rotation * parentRotation;
+  }
+}
+
 // Both conversions; converted(object) is called once the object's part is made.
 template <class Document, class Converted>
-bool convertInto(ConvertedModel& model, Document& document, double scale, const Array<String>& options,
+void convertInto(ConvertedModel& model, Document& document, double scale, const Array<String>& options,
                  ConversionUse use, Converted converted) {
   Array<ModelMaterial>& materials = model.materials;
   Array<s3d::DynamicTexture>& textures = model.textures;
@@ -159,35 +174,22 @@ bool convertInto(ConvertedModel& model, Document& document, double scale, const 
     parts.push_back(std::move(part));
     converted(object);
   }
-  return model.updateWorldTransforms();
+  updateWorldTransforms(model);
 }
 
 }  // namespace
 
-bool ConvertedModel::convertDocument(const MqoDocument& document, double scale, const Array<String>& options,
-                                     ConversionUse use) {
-  return convertInto(*this, document, scale, options, use, [](const MqoObject&) {});
+void convertDocument(ConvertedModel& model, const MqoDocument& document, double scale, const Array<String>& options,
+                     ConversionUse use) {
+  convertInto(model, document, scale, options, use, [](const MqoObject&) {});
 }
 
-bool ConvertedModel::convertDocument(MqoDocument&& document, double scale, const Array<String>& options,
-                                     ConversionUse use) {
-  return convertInto(*this, document, scale, options, use, [](MqoObject& object) {
+void convertDocument(ConvertedModel& model, MqoDocument&& document, double scale, const Array<String>& options,
+                     ConversionUse use) {
+  convertInto(model, document, scale, options, use, [](MqoObject& object) {
     Array<Vec3>().swap(object.vertices);
     object.faces = MqoFaces();
   });
-}
-
-bool ConvertedModel::updateWorldTransforms() {
-  const size_t count = parts.size();
-  for (ModelPart& part : parts) {
-    const bool hasParent = part.parent >= 0 && static_cast<size_t>(part.parent) < count;
-    const ModelPart& p = hasParent ? parts[static_cast<size_t>(part.parent)] : root;
-    const Vec3 parentPosition = p.bindPosition;
-    const Quaternion parentRotation = p.bindRotation;
-    part.bindPosition = parentPosition + s3d::ToVec3(parentRotation.rotate(s3d::ToFloat3(part.position)));
-    part.bindRotation = part.rotation * parentRotation;
-  }
-  return true;
 }
 
 }  // namespace vantrel

@@ -14,6 +14,17 @@ struct ConvertOptions {
 // Other option strings are ignored; "addFaceForDouble" is matched exactly.
 ConvertOptions parseConvertOptions(const Array<String>& options);
 
+// Fills model afresh from document. Options: "addFaceForDouble", "cut" followed by the cutting
+// mode. For export alone, no image file is opened, every material gets the plain white texture
+// and every part an empty mesh.
+void convertDocument(ConvertedModel& model, const MqoDocument& document, double scale, const Array<String>& options,
+                     ConversionUse use = ConversionUse::preview);
+// The same for a document not needed afterwards: each object's vertices and faces are freed
+// once its part is made, so that the whole document and the whole model never take their
+// room together.
+void convertDocument(ConvertedModel& model, MqoDocument&& document, double scale, const Array<String>& options,
+                     ConversionUse use = ConversionUse::preview);
+
 // Everything of the model material but its texture image.
 ModelMaterial makeModelMaterial(const MqoMaterial& material);
 

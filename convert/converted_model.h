@@ -19,10 +19,6 @@ using s3d::uint32;
 using s3d::Vec2;
 using s3d::Vec3;
 
-struct MqoDocument;
-struct PmdData;
-struct PreviewModel;
-
 struct ModelMaterial : s3d::Material {
   int32 toon = -1;  // toon number from the MQO extension (1 = first toon texture); -1 without one
   int32 edge = 0;
@@ -51,9 +47,6 @@ struct alignas(16) ModelNode {
   Quaternion worldRotation;
   Vec3 worldScale{1, 1, 1};
   Array<IndexGroup> indexGroups;
-
-  // T(-bindPosition) * R(conj(bindRotation)) * R(worldRotation) * T(worldPosition), in floats.
-  s3d::Mat4x4 nodeMatrix() const;
 };
 
 struct alignas(16) ModelPart : ModelNode {
@@ -95,22 +88,6 @@ struct ConvertedModel {
     root = ModelPart();
     path.clear();
   }
-
-  // Always true. Options: "addFaceForDouble", "cut" followed by the cutting mode. For export
-  // alone, no image file is opened, every material gets the plain white texture and every part
-  // an empty mesh.
-  bool convertDocument(const MqoDocument& document, double scale, const Array<String>& options,
-                       ConversionUse use = ConversionUse::preview);
-  // The same for a document not needed afterwards: each object's vertices and faces are freed
-  // once its part is made, so that the whole document and the whole model never take their
-  // room together.
-  bool convertDocument(MqoDocument&& document, double scale, const Array<String>& options,
-                       ConversionUse use = ConversionUse::preview);
-  // Computes every part's bindPosition and bindRotation; true.
-  bool updateWorldTransforms();
-  // Fills a fresh PmdData; always true.
-  bool buildPmdData(PmdData& pmd) const;
-  PreviewModel buildPreview() const;
 };
 
 }  // namespace vantrel

@@ -4,14 +4,15 @@
 #include <new>
 #include <utility>
 
+#include "convert/convert_document.h"
 #include "convert/left_out.h"
+#include "convert/system_reason.h"
 #include "mqo/reader.h"
 #include "platform/encoding.h"
 #include "platform/file_system.h"
 #include "platform/parse.h"
 #include "platform/text_reader.h"
 #include "platform/texture.h"
-#include "convert/system_reason.h"
 
 namespace vantrel {
 namespace {
@@ -210,9 +211,9 @@ LoadResult convert(MqoDocument& document, const LoadOptions& options, ConvertedM
   // the document's first: one not kept loses its faces as it is converted
   Array<Notice> warnings = loadWarnings(document);
   if (keepDocument) {
-    model.convertDocument(document, options.scale, conversionOptions(options), options.use);
+    convertDocument(model, document, options.scale, conversionOptions(options), options.use);
   } else {
-    model.convertDocument(std::move(document), options.scale, conversionOptions(options), options.use);
+    convertDocument(model, std::move(document), options.scale, conversionOptions(options), options.use);
   }
   LoadResult result;
   result.status = LoadStatus::loaded;

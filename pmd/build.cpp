@@ -106,7 +106,9 @@ void appendDefaultFrames(PmdData& pmd) {
 
 }  // namespace
 
-bool ConvertedModel::buildPmdData(PmdData& pmd) const {
+void buildPmdData(const ConvertedModel& model, PmdData& pmd) {
+  const Array<ModelPart>& parts = model.parts;
+  const Array<ModelMaterial>& materials = model.materials;
   pmd.clear();
 
   size_t vertexCount = 0;
@@ -152,13 +154,12 @@ bool ConvertedModel::buildPmdData(PmdData& pmd) const {
   }
 
   // a name that is not UTF-8 came from Windows: its bytes are code page 932 text
-  pmd.name = s3d::FileSystem::BaseName(path).nativeAsText();
+  pmd.name = s3d::FileSystem::BaseName(model.path).nativeAsText();
   pmd.englishName = u"Model name";
-  pmd.comment = s3d::FileSystem::FileName(path).nativeAsText() + u" から変換";
+  pmd.comment = s3d::FileSystem::FileName(model.path).nativeAsText() + u" から変換";
   pmd.englishComment = u"Comment.";
 
   appendDefaultFrames(pmd);
-  return true;
 }
 
 void markTipBones(PmdData& pmd) {

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "convert/system_reason.h"
 #include "platform/binary_writer.h"
 #include "platform/encoding.h"
 #include "platform/file_system.h"
@@ -11,7 +12,6 @@
 #include "pmd/ik_chains.h"
 #include "pmd/limits.h"
 #include "pmd/side_files.h"
-#include "convert/system_reason.h"
 #include "pmd/texture_names.h"
 #include "pmd/user_defined_names.h"
 #include "pmd/writer.h"
@@ -27,7 +27,7 @@ PreparedExport prepareExport(const ConvertedModel& model, const ExportOptions& o
   try {
     prepared.modelPath = model.path;
     PmdData& pmd = prepared.pmd;
-    model.buildPmdData(pmd);
+    buildPmdData(model, pmd);
     markTipBones(pmd);
     applySideFiles(prepared, exportBasePath(model.path), options);
     if (!prepared.failure) {
@@ -134,7 +134,7 @@ Optional<Notice> modelLimitRefusal(const ConvertedModel& model) {
   if (Optional<Notice> vertices = vertexLimitRefusal(model)) return vertices;
   try {
     PmdData pmd;
-    model.buildPmdData(pmd);
+    buildPmdData(model, pmd);
     markTipBones(pmd);
     return beyondPmdLimit(pmd);
   } catch (const s3d::encoding::CodePage932Unavailable&) {

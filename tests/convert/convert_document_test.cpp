@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 void convert(ConvertedModel& model, const MqoDocument& document, double scale = 1.0,
              const Array<String>& options = {}) {
-  EXPECT_TRUE(model.convertDocument(document, scale, options));
+  convertDocument(model, document, scale, options);
 }
 
 struct TreeCase {
@@ -229,8 +229,8 @@ TEST(ConvertDocument, ForExportAloneEveryPartGetsAnEmptyMeshAndKeepsItsData) {
   fillSmallDocument(document);
   ConvertedModel preview;
   ConvertedModel exported;
-  ASSERT_TRUE(preview.convertDocument(document, 1.0, {u"cut02"}));
-  ASSERT_TRUE(exported.convertDocument(document, 1.0, {u"cut02"}, ConversionUse::exportOnly));
+  convertDocument(preview, document, 1.0, {u"cut02"});
+  convertDocument(exported, document, 1.0, {u"cut02"}, ConversionUse::exportOnly);
   ASSERT_EQ(exported.meshes.size(), exported.parts.size());
   for (const s3d::DynamicMesh& mesh : exported.meshes) EXPECT_TRUE(mesh.isEmpty());
   ASSERT_EQ(exported.parts.size(), preview.parts.size());
@@ -249,8 +249,8 @@ TEST(ConvertDocument, AGivenAwayDocumentLosesEachObjectsListsAndGivesTheSameMode
   fillSmallDocument(given);
   ConvertedModel fromKept;
   ConvertedModel fromGiven;
-  ASSERT_TRUE(fromKept.convertDocument(kept, 0.1, {u"cut01", u"addFaceForDouble"}));
-  ASSERT_TRUE(fromGiven.convertDocument(std::move(given), 0.1, {u"cut01", u"addFaceForDouble"}));
+  convertDocument(fromKept, kept, 0.1, {u"cut01", u"addFaceForDouble"});
+  convertDocument(fromGiven, std::move(given), 0.1, {u"cut01", u"addFaceForDouble"});
   ASSERT_EQ(fromGiven.parts.size(), fromKept.parts.size());
   for (size_t i = 0; i < fromKept.parts.size(); ++i) {
     EXPECT_EQ(fromGiven.parts[i].meshData.vertices, fromKept.parts[i].meshData.vertices) << "part " << i;

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "convert/converted_model.h"
+#include "convert/convert_document.h"
 #include "mqo/reader.h"
 
 namespace vantrel {
@@ -75,7 +75,7 @@ TEST(ReadConvert, FixtureWithTwoParts) {
   MqoDocument document;
   ASSERT_TRUE(read(document, fs::path(VANTREL_FIXTURES_DIR) / "convert" / "two_parts.mqo"));
   ConvertedModel model;
-  ASSERT_TRUE(model.convertDocument(document, 0.1, {u"addFaceForDouble", u"cut02"}));
+  convertDocument(model, document, 0.1, {u"addFaceForDouble", u"cut02"});
   expectMatchesDocument(model, document, true);
 
   ASSERT_EQ(model.materials.size(), 2u);
@@ -119,7 +119,7 @@ TEST(CorpusConvert, EveryFileConvertsInEveryMode) {
     for (const char16_t* mode : {u"cut00", u"cut01", u"cut02"}) {
       SCOPED_TRACE(testing::Message() << file.string() << " " << String(mode).toUTF8());
       ConvertedModel model;
-      ASSERT_TRUE(model.convertDocument(document, 0.1, {u"addFaceForDouble", mode}));
+      convertDocument(model, document, 0.1, {u"addFaceForDouble", mode});
       expectMatchesDocument(model, document, true);
     }
     ++converted;
@@ -133,7 +133,7 @@ TEST(CorpusConvert, TextureNamedInOtherLetterCaseIsFound) {
   MqoDocument document;
   ASSERT_TRUE(read(document, file));
   ConvertedModel model;
-  ASSERT_TRUE(model.convertDocument(document, 1.0, {u"cut02"}));
+  convertDocument(model, document, 1.0, {u"cut02"});
   ASSERT_EQ(model.textures.size(), 1u);
   EXPECT_EQ(model.materials[0].texture, u"Default_BackGround_IceMountain.bmp");
   EXPECT_EQ(model.textures[0].width(), 256);

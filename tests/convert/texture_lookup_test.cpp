@@ -93,7 +93,7 @@ TEST_F(TextureLookup, EachCandidateFindsItsFile) {
   document.materials.push_back(MqoMaterial());  // no texture at all
 
   ConvertedModel model;
-  ASSERT_TRUE(model.convertDocument(document, 1.0, {}));
+  convertDocument(model, document, 1.0, {});
   ASSERT_EQ(model.textures.size(), std::size(cases) + 1);
   for (size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_FALSE(model.textures[i].isEmpty());
@@ -116,7 +116,7 @@ TEST_F(TextureLookup, SkippedImagesGiveEveryMaterialTheWhiteTexture) {
     document.materials.push_back(m);
   }
   ConvertedModel model;
-  ASSERT_TRUE(model.convertDocument(document, 1.0, {}, ConversionUse::exportOnly));
+  convertDocument(model, document, 1.0, {}, ConversionUse::exportOnly);
   ASSERT_EQ(model.textures.size(), 2u);
   for (const s3d::DynamicTexture& texture : model.textures) EXPECT_EQ(texture.width(), 32);
   EXPECT_EQ(model.materials[0].texture, u"beside.bmp");

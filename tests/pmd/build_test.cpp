@@ -13,7 +13,7 @@ using test::makePart;
 
 PmdData build(const ConvertedModel& model) {
   PmdData pmd;
-  EXPECT_TRUE(model.buildPmdData(pmd));
+  buildPmdData(model, pmd);
   return pmd;
 }
 
@@ -149,7 +149,7 @@ TEST(BuildPmdData, BuildStartsFromClearedBonesAndFrames) {
   pmd.iks.resize(1);
   pmd.frames.resize(2);
   pmd.rigidBodies.resize(1);
-  makeChainModel(1).buildPmdData(pmd);
+  buildPmdData(makeChainModel(1), pmd);
   EXPECT_EQ(pmd.bones.size(), 1u);
   EXPECT_TRUE(pmd.iks.empty());
   EXPECT_TRUE(pmd.frames.empty());

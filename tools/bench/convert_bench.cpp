@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "convert/convert_document.h"
 #include "convert/converted_model.h"
 #include "mqo/reader.h"
 
@@ -21,7 +22,7 @@ void printConvertFigures(const s3d::String& mqoPath, double readSeconds) {
     }
     ConvertedModel model;
     const auto start = std::chrono::steady_clock::now();
-    model.convertDocument(document, 1.0, {s3d::String(modes[mode])});
+    convertDocument(model, document, 1.0, {s3d::String(modes[mode])});
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     std::printf("convert.mode%d.seconds %.3f\n", mode, seconds.count());
     std::printf("convert.mode%d.ratio %.3f\n", mode, seconds.count() / readSeconds);

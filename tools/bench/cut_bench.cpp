@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "convert/convert_document.h"
 #include "convert/converted_model.h"
 #include "mqo/reader.h"
 #include "tools/bench/model_generator.h"
@@ -23,7 +24,7 @@ double loadSeconds(const s3d::String& path, const char16_t* mode) {
   document.path = path;
   if (!readMqoDocument(document, s3d::TextReader(path))) return -1;
   ConvertedModel model;
-  model.convertDocument(document, 1.0, {s3d::String(mode)});
+  convertDocument(model, document, 1.0, {s3d::String(mode)});
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
