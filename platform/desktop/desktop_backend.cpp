@@ -133,7 +133,7 @@ FrameInput DesktopBackend::pollEvents() {
   // the ImGui backend reads SDL's global mouse state, which under X11 stood still while a button
   // was held (a panel drag went nowhere under Xvfb); the motion events' position does not
   ImGuiIO& io = ImGui::GetIO();
-  if (ImGui::IsMousePosValid(&io.MousePos))
+  if (ImGui::IsMousePosValid(&io.MousePos) && input_.cursorInWindow())
     io.MousePos = ImVec2(static_cast<float>(input_.cursor().x), static_cast<float>(input_.cursor().y));
   ImGui::NewFrame();
   guiFrameOpen_ = true;

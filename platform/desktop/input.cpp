@@ -57,6 +57,8 @@ bool Input::processEvent(const SDL_Event& event) {
       break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
+      if (event.window.event == SDL_WINDOWEVENT_ENTER) cursorInWindow_ = true;
+      if (event.window.event == SDL_WINDOWEVENT_LEAVE) cursorInWindow_ = false;
       break;
     case SDL_KEYDOWN: {
       if (event.key.keysym.sym == SDLK_ESCAPE) quit_ = true;
@@ -74,6 +76,7 @@ bool Input::processEvent(const SDL_Event& event) {
     }
     case SDL_MOUSEMOTION:
       cursor_ = {event.motion.x, event.motion.y};
+      cursorInWindow_ = true;  // SDL reports motion over the window, or while a drag holds it
       break;
     case SDL_MOUSEBUTTONDOWN: {
       const uint8 vk = virtualKeyOfButton(event.button.button);

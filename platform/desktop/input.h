@@ -30,6 +30,8 @@ class Input {
   // Where SDL's events last put the cursor, client pixels (outside the window while a button
   // held since inside is dragging).
   Point cursor() const { return cursor_; }
+  // Whether the cursor is over the window or held there by a drag, as the events tell.
+  bool cursorInWindow() const { return cursorInWindow_; }
 
   static uint8 VirtualKeyOf(SDL_Keycode key);
 
@@ -40,6 +42,7 @@ class Input {
   // a button pressed while the GUI wanted the mouse stays the GUI's until released
   std::array<bool, 256> heldForGui_{};
   Point cursor_;
+  bool cursorInWindow_ = false;
   int32 wheel_ = 0;
   Array<std::string> dropped_;
 };
