@@ -113,8 +113,9 @@ class ChildProcess {
   }
 
   // True when one of the program's open files lies in folder (a path ending in "/"), as its
-  // /proc entry shows it: an unnamed O_TMPFILE file shows as "folder/#inode (deleted)".
-  bool hasFileOpenIn(const std::string& folder) const {
+  // /proc entry shows it: an unnamed O_TMPFILE file shows as "folder/#inode (deleted)". A file
+  // open under the name except (one already renamed into place) does not count.
+  bool hasFileOpenIn(const std::string& folder, const std::string& except = "") const {
     const std::string fds = "/proc/" + std::to_string(pid_) + "/fd";
     DIR* dir = ::opendir(fds.c_str());
     if (dir == nullptr) return false;
@@ -122,7 +123,8 @@ class ChildProcess {
     while (const dirent* e = ::readdir(dir)) {
       char target[4096];
       const ssize_t n = ::readlink((fds + "/" + e->d_name).c_str(), target, sizeof target);
-      if (n > 0 && std::string(target, static_cast<size_t>(n)).rfind(folder, 0) == 0) found = true;
+      const std::string path(target, n > 0 ? static_cast<size_t>(n) : 0);
+      if (n > 0 && path.rfind(folder, 0) == 0 && path != except) found = true;
     }
     ::closedir(dir);
     return found;

@@ -67,7 +67,8 @@ TEST_P(InterruptedConvert, LeavesTheOldOutputAndNothingElse) {
     ChildProcess convert({VANTREL_CONVERT_BIN, "--cut", "0", model, target});
     ASSERT_TRUE(convert.started());
     while (!convert.tryWait()) {
-      if (convert.hasFileOpenIn(out.string() + "/")) {
+      // the new file open under its temporary name: once it has the target's, the rename is done
+      if (convert.hasFileOpenIn(out.string() + "/", target)) {
         convert.signal(c.signal);
         landedMidWrite = true;
         break;
