@@ -1,6 +1,7 @@
 // The "bones" and "iks" sections of the model settings file.
+#include "pmd/bone_settings.h"
+
 #include "platform/xml.h"
-#include "pmd/settings.h"
 #include "pmd/settings_xml.h"
 
 namespace vantrel {
@@ -108,16 +109,6 @@ void readIkSettings(PmdData& pmd, const s3d::XMLElement& root, SettingsBones& bo
   forEachChildNamed(root, u"iks", [&](const s3d::XMLElement& iks) {
     forEachChildNamed(iks, u"ik", [&](const s3d::XMLElement& ik) { applyIkElement(pmd, bones, ik); });
   });
-}
-
-void readBoneSettings(PmdData& pmd, const s3d::XMLElement& root) {
-  SettingsBones bones(pmd);
-  readBoneSettings(pmd, root, bones);
-}
-
-void readIkSettings(PmdData& pmd, const s3d::XMLElement& root) {
-  SettingsBones bones(pmd);
-  readIkSettings(pmd, root, bones);
 }
 
 }  // namespace vantrel

@@ -1,6 +1,7 @@
 // The comment files beside the model.
+#include "pmd/comment.h"
+
 #include "platform/encoding.h"
-#include "pmd/settings.h"
 
 namespace vantrel {
 

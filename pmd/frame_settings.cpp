@@ -1,9 +1,10 @@
-// The "frames" and "header" sections of the model settings file.
+// The "frames" section of the model settings file.
+#include "pmd/frame_settings.h"
+
 #include <algorithm>
 
 #include "platform/xml.h"
 #include "pmd/build.h"
-#include "pmd/settings.h"
 #include "pmd/settings_xml.h"
 
 namespace vantrel {
@@ -90,23 +91,6 @@ void readFrameSettings(PmdData& pmd, const s3d::XMLElement& root, SettingsBones&
   pmd.frames.clear();
   FrameReader reader{pmd, bones, RemainingBones(pmd.bones.size())};
   forEachChildNamed(root, u"frames", [&](const s3d::XMLElement& frames) { reader.readFramesElement(frames); });
-}
-
-void readFrameSettings(PmdData& pmd, const s3d::XMLElement& root) {
-  SettingsBones bones(pmd);
-  readFrameSettings(pmd, root, bones);
-}
-
-void readHeaderSettings(PmdData& pmd, const s3d::XMLElement& root) {
-  forEachChildNamed(root, u"header", [&](const s3d::XMLElement& header) {
-    forEachChild(header, [&](const s3d::XMLElement& entry) {
-      const String name = entry.name();
-      if (name == u"model-name" || name == u"model-name-ja")
-        pmd.name = entry.text();
-      else if (name == u"model-name-en")
-        pmd.englishName = entry.text();
-    });
-  });
 }
 
 }  // namespace vantrel

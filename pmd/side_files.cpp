@@ -1,10 +1,13 @@
 #include "pmd/side_files.h"
 
+#include "convert/system_reason.h"
 #include "platform/file_system.h"
 #include "platform/parse.h"
 #include "platform/xml.h"
-#include "pmd/settings.h"
-#include "convert/system_reason.h"
+#include "pmd/bone_settings.h"
+#include "pmd/comment.h"
+#include "pmd/frame_settings.h"
+#include "pmd/header_settings.h"
 
 namespace vantrel {
 

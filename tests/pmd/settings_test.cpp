@@ -1,5 +1,8 @@
 // The model settings file: bones with rigid bodies, IK chains, display frames, model names.
-#include "pmd/settings.h"
+#include "pmd/bone_settings.h"
+#include "pmd/comment.h"
+#include "pmd/frame_settings.h"
+#include "pmd/header_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -63,17 +66,19 @@ TEST_F(Settings, MissingOrBrokenFileChangesNothing) {
 TEST_F(Settings, DocumentWithoutSectionsChangesNothingButTheFrames) {
   PmdData pmd = doll();
   const s3d::XMLElement root = settings("<other><bone name=\"肩\" type=\"3\"/></other>");
-  readBoneSettings(pmd, root);
-  readIkSettings(pmd, root);
+  SettingsBones bones(pmd);
+  readBoneSettings(pmd, root, bones);
+  readIkSettings(pmd, root, bones);
   readHeaderSettings(pmd, root);
   EXPECT_EQ(pmd.bones[1].type, 1);
   EXPECT_EQ(pmd.frames.size(), 1u);
-  readFrameSettings(pmd, root);
+  readFrameSettings(pmd, root, bones);
   EXPECT_TRUE(pmd.frames.empty()) << "the file parsed, so its (absent) frames replace the builder's";
 }
 
 TEST_F(Settings, BoneTypes) {
   PmdData pmd = doll();
+  SettingsBones bones(pmd);
   readBoneSettings(pmd, settings(R"(
     <bones>
       <bone name="センター"/>
@@ -85,7 +90,7 @@ TEST_F(Settings, BoneTypes) {
       <bone name="ない骨" type="3"/>
       <bone type="3"/>
     </bones>
-    <bones><bone name="足ＩＫ" type="0x0C"/></bones>)"));
+    <bones><bone name="足ＩＫ" type="0x0C"/></bones>)"), bones);
   EXPECT_EQ(pmd.bones[0].type, 0) << "a bone element without type sets 0";
   EXPECT_EQ(pmd.bones[0].tail, 0);
   EXPECT_EQ(pmd.bones[1].type, 5);
@@ -105,6 +110,7 @@ TEST_F(Settings, BoneTypes) {
 
 TEST_F(Settings, RigidBodyDefaultsAndAttributes) {
   PmdData pmd = doll();
+  SettingsBones bones(pmd);
   readBoneSettings(pmd, settings(R"(
     <bones>
       <bone name="腕" type="1">
@@ -118,7 +124,7 @@ TEST_F(Settings, RigidBodyDefaultsAndAttributes) {
         <rigid base="midpoint"/>
       </bone>
       <bone name="肩" type="1"><rigid base="midpoint"/></bone>
-    </bones>)"));
+    </bones>)"), bones);
   ASSERT_EQ(pmd.rigidBodies.size(), 5u);
   const PmdRigidBody& plain = pmd.rigidBodies[0];
   EXPECT_EQ(plain.name, u"腕");
@@ -176,8 +182,9 @@ TEST_F(Settings, RigidBodyPositionIsStoredFromTheBonesHead) {
   };
   for (const RigidPositionCase& c : cases) {
     PmdData pmd = doll();
+    SettingsBones bones(pmd);
     readBoneSettings(pmd, settings(std::string("<bones><bone name=\"") + c.bone + "\" type=\"1\">" + c.rigid +
-                                   "</bone></bones>"));
+                                   "</bone></bones>"), bones);
     ASSERT_EQ(pmd.rigidBodies.size(), 1u) << c.what;
     EXPECT_EQ(pmd.rigidBodies[0].position, c.stored) << c.what;
   }
@@ -196,8 +203,9 @@ TEST_F(Settings, IkChains) {
       <ik name="腕" target="ない骨"/>
       <ik name="肩" target="肩"/>
     </iks>)");
-  readBoneSettings(pmd, root);
-  readIkSettings(pmd, root);
+  SettingsBones bones(pmd);
+  readBoneSettings(pmd, root, bones);
+  readIkSettings(pmd, root, bones);
   ASSERT_EQ(pmd.iks.size(), 2u);
   const PmdIk& leg = pmd.iks[0];
   EXPECT_EQ(leg.bone, 4);
@@ -219,6 +227,7 @@ TEST_F(Settings, DisplayFrames) {
   // 12 bones: 0 .. 11, named b0 .. b11
   PmdData pmd;
   for (int i = 0; i < 12; ++i) pmd.bones.push_back({u"b" + s3d::ToString(i), {}, -1, 0, 1, 0, {}});
+  SettingsBones bones(pmd);
   readFrameSettings(pmd, settings(R"(
     <frames enum-number="4">
       <frame name="腕"><in>b7</in><in>b3</in><in>nothing</in><in>b7</in></frame>
@@ -227,7 +236,7 @@ TEST_F(Settings, DisplayFrames) {
       <other><in>b5</in></other>
     </frames>
     <frames enum-number="20"/>
-    <frames enum-number="0"/><frames enum-number="-3"/><frames/>)"));
+    <frames enum-number="0"/><frames enum-number="-3"/><frames/>)"), bones);
   ASSERT_EQ(pmd.frames.size(), 5u);
   EXPECT_EQ(pmd.frames[0].name, u"腕");
   EXPECT_EQ(pmd.frames[0].englishName, u"bones001");
@@ -249,7 +258,8 @@ TEST_F(Settings, AutomaticFramesStopAt255) {
   for (int i = 0; i < 101; ++i) pmd.bones.push_back({u"b" + s3d::ToString(i), {}, -1, 0, 1, 0, {}});
   std::string frames = "<frames enum-number=\"5\">";
   for (int i = 0; i < 250; ++i) frames += "<frame/>";
-  readFrameSettings(pmd, settings(frames + "</frames>"));
+  SettingsBones bones(pmd);
+  readFrameSettings(pmd, settings(frames + "</frames>"), bones);
   ASSERT_EQ(pmd.frames.size(), 255u);
   EXPECT_EQ(pmd.frames[250].bones, (Array<int32>{1, 2, 3, 4, 5}));
   EXPECT_EQ(pmd.frames[254].bones, (Array<int32>{21, 22, 23, 24, 25}));
@@ -283,9 +293,10 @@ TEST_F(Settings, HugeFileOfUnknownNames) {
   inner += "</iks><frames>";
   for (int i = 0; i < 20000; ++i) inner += "<frame><in>y" + std::to_string(i) + "</in></frame>";
   const s3d::XMLElement root = settings(inner + "</frames>");
-  readBoneSettings(pmd, root);
-  readIkSettings(pmd, root);
-  readFrameSettings(pmd, root);
+  SettingsBones bones(pmd);
+  readBoneSettings(pmd, root, bones);
+  readIkSettings(pmd, root, bones);
+  readFrameSettings(pmd, root, bones);
   EXPECT_TRUE(pmd.rigidBodies.empty());
   EXPECT_TRUE(pmd.iks.empty());
   EXPECT_EQ(pmd.bones[1].type, 1);
@@ -300,9 +311,10 @@ TEST(SettingsEncoding, JapaneseBoneNamesMatchInEveryEncoding) {
     PmdData pmd = doll();
     const s3d::XMLReader xml(String::FromUTF8(std::string(VANTREL_FIXTURES_DIR "/pmd/") + file));
     ASSERT_TRUE(xml.isOpened()) << file;
-    readBoneSettings(pmd, xml.root());
-    readIkSettings(pmd, xml.root());
-    readFrameSettings(pmd, xml.root());
+    SettingsBones bones(pmd);
+    readBoneSettings(pmd, xml.root(), bones);
+    readIkSettings(pmd, xml.root(), bones);
+    readFrameSettings(pmd, xml.root(), bones);
     readHeaderSettings(pmd, xml.root());
     EXPECT_EQ(pmd.bones[2].type, 5) << file;
     EXPECT_EQ(pmd.bones[2].ikParent, 1) << file;
@@ -327,7 +339,8 @@ TEST(SettingsEncoding, DeclaredShiftJisSpellings) {
     const s3d::XMLReader xml(dir.str("設定.xml"));
     ASSERT_TRUE(xml.isOpened()) << encoding;
     readHeaderSettings(pmd, xml.root());
-    readBoneSettings(pmd, xml.root());
+    SettingsBones bones(pmd);
+    readBoneSettings(pmd, xml.root(), bones);
     EXPECT_EQ(pmd.name, u"表示名") << encoding;
     EXPECT_EQ(pmd.bones[6].type, 3) << encoding;
   }
