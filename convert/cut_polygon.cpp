@@ -293,21 +293,4 @@ double fanScore(const Array<Vec3>& corners, size_t origin) {
   return scoreFanAbove(corners.data(), n, origin, -std::numeric_limits<double>::infinity());
 }
 
-Array<Array<int32>> cutPolygon(const MqoObject& object, const MqoFace& face, int32 mode) {
-  CutBuffers buffers;
-  Array<CornerTriangle> triangles;
-  cutCorners(object.vertices, face.vertexIndices, mode, buffers, triangles);
-  Array<Array<int32>> out;
-  for (const CornerTriangle& t : triangles) out.push_back({t[0], t[1], t[2]});
-  return out;
-}
-
-Array<Array<int32>> fanTriangulate(const MqoFace& face, int32 origin) {
-  Array<CornerTriangle> fan;
-  appendFan(face.vertexIndices.size(), static_cast<size_t>(origin), fan);
-  Array<Array<int32>> out;
-  for (const CornerTriangle& t : fan) out.push_back({t[0], t[1], t[2]});
-  return out;
-}
-
 }  // namespace vantrel

@@ -45,10 +45,4 @@ void cutCorners(const Array<Vec3>& vertices, std::span<const int32> vertexIndice
 // corner origin of the polygon; 2 when the fan has fewer than two triangles.
 double fanScore(const Array<Vec3>& corners, size_t origin);
 
-// The face's triangles by the rules of the cutting mode, as triples of corner positions
-// within the face (not vertex numbers).
-Array<Array<int32>> cutPolygon(const MqoObject& object, const MqoFace& face, int32 mode);
-// The fan from corner origin of the face.
-Array<Array<int32>> fanTriangulate(const MqoFace& face, int32 origin);
-
 }  // namespace vantrel

@@ -29,13 +29,9 @@ int laxTrailCount(unsigned char c) {
 
 constexpr const char* kNativeUTF16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 
-// glibc iconv descriptors are not thread safe: one pair per thread, opened on first use and
-// kept for the thread's life. No destructor: a thread_local with one, first touched when
-// memory is short, makes the C library abort instead of failing like any other allocation.
-// One that could not be opened is tried again at the next use: running out of file
-// descriptors or memory passes.
 thread_local int converterError = 0;  // errno of the last iconv_open that failed
 
+// The descriptor, or nullptr with converterError set.
 iconv_t openConverter(const char* to, const char* from) {
   const iconv_t cd = iconv_open(to, from);
   if (cd != reinterpret_cast<iconv_t>(-1)) return cd;
@@ -51,6 +47,11 @@ iconv_t openConverter(const char* to, const char* from) {
   return nullptr;
 }
 
+// glibc iconv descriptors are not thread safe: one pair per thread, opened on first use and
+// kept for the thread's life. No destructor: a thread_local with one, first touched when
+// memory is short, makes the C library abort instead of failing like any other allocation.
+// One that could not be opened is tried again at the next use: running out of file
+// descriptors or memory passes.
 iconv_t fromCP932() {
   thread_local iconv_t cd = nullptr;
   if (cd == nullptr) cd = openConverter(kNativeUTF16, "CP932");

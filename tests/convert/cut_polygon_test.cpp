@@ -9,7 +9,7 @@
 namespace vantrel {
 namespace {
 
-using Triangles = Array<Array<int32>>;
+using Triangles = Array<CornerTriangle>;
 
 // One face over the corners in order; corner `bad` names vertex `badVertex` instead, when given.
 MqoObject polygon(const Array<Vec3>& corners, size_t bad = SIZE_MAX, int32 badVertex = 0) {
@@ -21,15 +21,21 @@ MqoObject polygon(const Array<Vec3>& corners, size_t bad = SIZE_MAX, int32 badVe
   return object;
 }
 
-Triangles cut(const Array<Vec3>& corners, int32 mode) {
-  const MqoObject object = polygon(corners);
-  return cutPolygon(object, object.faces[0], mode);
+// The object's first face cut as the part mesh cuts it.
+Triangles cutFirstFace(const MqoObject& object, int32 mode) {
+  CutBuffers buffers;
+  Triangles out;
+  cutCorners(object.vertices, object.faces[0].vertexIndices, mode, buffers, out);
+  return out;
 }
 
+Triangles cut(const Array<Vec3>& corners, int32 mode) { return cutFirstFace(polygon(corners), mode); }
+
+// The fan from corner origin of n corners, written out on its own.
 Triangles fan(int32 n, int32 origin) {
-  MqoFaceValues face;
-  face.vertexIndices.resize(static_cast<size_t>(n));
-  return fanTriangulate(face.view(), origin);
+  Triangles out;
+  for (int32 k = 1; k + 1 < n; ++k) out.push_back({origin, (origin + k) % n, (origin + k + 1) % n});
+  return out;
 }
 
 const Array<Vec3> kSquare{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
@@ -96,16 +102,17 @@ TEST(CutPolygon, ShapesScoreAsTheirFoldsSay) {
   EXPECT_EQ(fanScore({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, 0), 2.0);
 }
 
-TEST(FanTriangulate, FansFromTheOriginInCornerOrder) {
-  EXPECT_EQ(fan(5, 3), (Triangles{{3, 4, 0}, {3, 0, 1}, {3, 1, 2}}));
-  EXPECT_EQ(fan(2, 0), Triangles{});
+TEST(CutPolygon, TheSimpleFanStartsAtCornerZeroInCornerOrder) {
+  EXPECT_EQ(cut(kConvexHexagon, kCutSimpleFan), (Triangles{{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 5}}));
+  EXPECT_EQ(fan(5, 3), (Triangles{{3, 4, 0}, {3, 0, 1}, {3, 1, 2}})) << "the oracle itself";
+  for (int32 mode : {0, 1, 2}) EXPECT_EQ(cut({{0, 0, 0}, {1, 0, 0}}, mode), Triangles{}) << "two corners, mode " << mode;
 }
 
 TEST(CutPolygon, CornerOutsideTheVerticesGivesNoTriangles) {
   for (int32 mode : {0, 1, 2}) {
     for (int32 bad : {-1, 4, 1 << 30}) {
       const MqoObject object = polygon(kSquare, 2, bad);
-      EXPECT_TRUE(cutPolygon(object, object.faces[0], mode).empty()) << "mode " << mode << " index " << bad;
+      EXPECT_TRUE(cutFirstFace(object, mode).empty()) << "mode " << mode << " index " << bad;
     }
   }
 }
@@ -113,8 +120,7 @@ TEST(CutPolygon, CornerOutsideTheVerticesGivesNoTriangles) {
 // n - 2 triangles of distinct corners in range, each in the face's cyclic order
 void expectValidCut(const Triangles& triangles, size_t n) {
   ASSERT_EQ(triangles.size(), n - 2);
-  for (const Array<int32>& t : triangles) {
-    ASSERT_EQ(t.size(), 3u);
+  for (const CornerTriangle& t : triangles) {
     for (int32 c : t) ASSERT_TRUE(c >= 0 && static_cast<size_t>(c) < n);
     const size_t a = static_cast<size_t>(t[0]), b = static_cast<size_t>(t[1]), c = static_cast<size_t>(t[2]);
     const size_t ab = (b + n - a) % n, ac = (c + n - a) % n;
@@ -177,7 +183,7 @@ TEST(CutPolygon, ReadsOnlyTheFacesVertices) {
   MqoFaceValues face;
   face.vertexIndices = {3, 1, 4, 0};
   object.faces.push_back(face);
-  EXPECT_EQ(cutPolygon(object, object.faces[0], 1), (Triangles{{1, 2, 3}, {1, 3, 0}}));
+  EXPECT_EQ(cutFirstFace(object, 1), (Triangles{{1, 2, 3}, {1, 3, 0}}));
 }
 
 // A circle with corner 0 pushed out into a spike, from where the circle's near edges are seen
@@ -194,11 +200,11 @@ MqoObject spikedCircle(size_t n) {
 
 TEST(CutPolygon, FacesAboveTheCornerLimitGetTheFanFromCornerZeroInEveryMode) {
   MqoObject atLimit = spikedCircle(kMaxShapedCutCorners);
-  EXPECT_NE(cutPolygon(atLimit, atLimit.faces[0], 1).front().front(), 0) << "the best fan still decides at the limit";
+  EXPECT_NE(cutFirstFace(atLimit, 1).front().front(), 0) << "the best fan still decides at the limit";
 
   MqoObject above = spikedCircle(kMaxShapedCutCorners + 1);
   for (int32 mode : {0, 1, 2, 7}) {
-    EXPECT_EQ(cutPolygon(above, above.faces[0], mode), fan(static_cast<int32>(kMaxShapedCutCorners + 1), 0)) << "mode " << mode;
+    EXPECT_EQ(cutFirstFace(above, mode), fan(static_cast<int32>(kMaxShapedCutCorners + 1), 0)) << "mode " << mode;
   }
 }
 
@@ -210,9 +216,9 @@ TEST(CutPolygon, HugeFaceOverFewVerticesIsCutAsAFan) {
   for (int32 i = 0; i < 150000; ++i) face.vertexIndices.push_back(i % 4);
   object.faces.push_back(face);
   for (int32 mode : {1, 2}) {
-    const Triangles triangles = cutPolygon(object, object.faces[0], mode);
+    const Triangles triangles = cutFirstFace(object, mode);
     ASSERT_EQ(triangles.size(), 149998u);
-    EXPECT_EQ(triangles.back(), (Array<int32>{0, 149998, 149999}));
+    EXPECT_EQ(triangles.back(), (CornerTriangle{0, 149998, 149999}));
   }
 }
 
