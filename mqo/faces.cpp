@@ -30,6 +30,20 @@ void MqoFaces::push_back(const MqoFace& face) {
   endFace(face.material, face.uid);
 }
 
+void MqoFaces::keepCornerEnds() {
+  cornerEnds_.resize(size());
+  for (size_t f = 0; f < size(); ++f) cornerEnds_[f] = static_cast<uint32>((f + 1) * sameCorners_);
+  hasCornerEnds_ = true;
+}
+
+size_t MqoFaces::capacity() const {
+  size_t room = SIZE_MAX;
+  if (hasCornerEnds_) room = std::min(room, cornerEnds_.capacity());
+  if (hasUvs_) room = std::min(room, uvEnds_.capacity());
+  if (hasMaterials_) room = std::min(room, materials_.capacity());
+  return room;
+}
+
 void MqoFaces::keepUvs() {
   uvEnds_.assign(size(), 0);
   hasUvs_ = true;
@@ -60,6 +74,11 @@ void MqoFaces::append(std::span<const MqoFaces> pieces) {
     const MqoFaces& p = pieces[k];
     at[k + 1] = {at[k].faces + p.size(), at[k].corners + p.vertexIndices_.size(), at[k].uvs + p.uvs_.size(),
                  at[k].crs + p.crs_.size()};
+    if (!p.empty() && !hasCornerEnds_) {
+      // the corner ends stay away while every face has the same number of corners
+      if (p.hasCornerEnds_ || (at[k].faces > 0 && p.sameCorners_ != sameCorners_)) keepCornerEnds();
+      else sameCorners_ = p.sameCorners_;
+    }
     if (p.hasUvs_ && !hasUvs_) keepUvs();
     if (p.hasMaterials_ && !hasMaterials_) keepMaterials();
     if (p.hasUids_ && !hasUids_) keepUids();
@@ -67,7 +86,7 @@ void MqoFaces::append(std::span<const MqoFaces> pieces) {
   }
   const Sizes& total = at.back();
   if (std::max({total.corners, total.uvs, total.crs}) > UINT32_MAX) throw std::bad_alloc();
-  growTo(cornerEnds_, total.faces);
+  if (hasCornerEnds_) growTo(cornerEnds_, total.faces);
   growTo(vertexIndices_, total.corners);
   if (hasUvs_) {
     growTo(uvEnds_, total.faces);
@@ -97,7 +116,15 @@ void MqoFaces::append(std::span<const MqoFaces> pieces) {
       if (has) std::copy(theirs.begin(), theirs.end(), out);
       else std::fill_n(out, p.size(), 0);
     };
-    ends(true, p.cornerEnds_, from.corners, cornerEnds_);
+    if (hasCornerEnds_) {
+      if (p.hasCornerEnds_) {
+        ends(true, p.cornerEnds_, from.corners, cornerEnds_);
+      } else {
+        for (size_t f = 0; f < p.size(); ++f) {
+          cornerEnds_[from.faces + f] = static_cast<uint32>(from.corners + (f + 1) * p.sameCorners_);
+        }
+      }
+    }
     std::copy(p.vertexIndices_.begin(), p.vertexIndices_.end(),
               vertexIndices_.begin() + static_cast<ptrdiff_t>(from.corners));
     if (hasUvs_) {
@@ -111,12 +138,17 @@ void MqoFaces::append(std::span<const MqoFaces> pieces) {
       std::copy(p.crs_.begin(), p.crs_.end(), crs_.begin() + static_cast<ptrdiff_t>(from.crs));
     }
   });
+  count_ = total.faces;
 }
 
 void MqoFaces::resize(size_t f) {
   if (f >= size()) return;
-  vertexIndices_.resize(start(cornerEnds_, f));
-  cornerEnds_.resize(f);
+  if (hasCornerEnds_) {
+    vertexIndices_.resize(start(cornerEnds_, f));
+    cornerEnds_.resize(f);
+  } else {
+    vertexIndices_.resize(f * sameCorners_);
+  }
   if (hasUvs_) {
     uvs_.resize(start(uvEnds_, f));
     uvEnds_.resize(f);
@@ -127,6 +159,7 @@ void MqoFaces::resize(size_t f) {
   }
   if (hasUids_) uids_.resize(f);
   if (hasMaterials_) materials_.resize(f);
+  count_ = f;
 }
 
 // Room not written costs no memory but address space: the lists a face may add to get it.

@@ -73,9 +73,9 @@ using FlatList = std::vector<T, UnwrittenAllocator<T>>;
 
 // The faces of an object as a few flat lists, no heap block per face: a million faces are
 // most of a big model. Face f's corners are vertexIndices_[start(cornerEnds_, f),
-// cornerEnds_[f]), and so on; the lists of materials, texture coordinates, UIDs and CRS values
-// exist only once some face gives one (a hostile file of bare "3 V(0 1 2)" lines costs 16 bytes
-// a face).
+// cornerEnds_[f]), and so on; the corner ends exist only once faces differ in their number of
+// corners, and the lists of materials, texture coordinates, UIDs and CRS values once some face
+// gives one (a hostile file of bare "3 V(0 1 2)" lines costs 12 bytes a face).
 class MqoFaces {
  public:
   class iterator {
@@ -100,13 +100,13 @@ class MqoFaces {
   MqoFaces() = default;
   MqoFaces(std::initializer_list<MqoFaceValues> faces);
 
-  size_t size() const { return cornerEnds_.size(); }
-  bool empty() const { return cornerEnds_.empty(); }
+  size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
   MqoFace operator[](size_t f) const {
-    const size_t corners = start(cornerEnds_, f);
+    const size_t corners = hasCornerEnds_ ? start(cornerEnds_, f) : f * sameCorners_;
     const size_t uvs = hasUvs_ ? start(uvEnds_, f) : 0;
     const size_t crs = hasCrs_ ? start(crsEnds_, f) : 0;
-    return {{vertexIndices_.data() + corners, cornerEnds_[f] - corners},
+    return {{vertexIndices_.data() + corners, hasCornerEnds_ ? cornerEnds_[f] - corners : sameCorners_},
             hasMaterials_ ? materials_[f] : 0,
             {uvs_.data() + uvs, hasUvs_ ? uvEnds_[f] - uvs : 0},
             hasUids_ ? uids_[f] : 0,
@@ -133,7 +133,14 @@ class MqoFaces {
     if (hasUids_) uids_.push_back(uid);
     if (!hasMaterials_ && material != 0) keepMaterials();
     if (hasMaterials_) materials_.push_back(material);
-    endList(cornerEnds_, vertexIndices_.size());  // last: it counts the faces
+    const size_t end = vertexIndices_.size();
+    if (!hasCornerEnds_) {
+      if (count_ == 0) sameCorners_ = end;
+      else if (end - count_ * sameCorners_ != sameCorners_) keepCornerEnds();
+    }
+    if (hasCornerEnds_) endList(cornerEnds_, end);
+    else if (end > UINT32_MAX) throw std::bad_alloc();
+    ++count_;  // last: the lists above were made for the faces before it
   }
   // Drops the faces from the f'th on.
   void resize(size_t f);
@@ -142,7 +149,7 @@ class MqoFaces {
   void shrink_to_fit();
   size_t corners() const { return vertexIndices_.size(); }
   // Faces and corners there is room for.
-  size_t capacity() const { return cornerEnds_.capacity(); }
+  size_t capacity() const;
   size_t cornerCapacity() const { return vertexIndices_.capacity(); }
   // The memory the lists hold, used or not.
   size_t reservedBytes() const;
@@ -159,12 +166,15 @@ class MqoFaces {
     if (end > UINT32_MAX) throw std::bad_alloc();
     ends.push_back(static_cast<uint32>(end));
   }
+  void keepCornerEnds();
   void keepUvs();
   void keepCrs();
   void keepUids();
   void keepMaterials();
 
-  FlatList<uint32> cornerEnds_;  // one per face
+  size_t count_ = 0;
+  size_t sameCorners_ = 0;       // the corners of every face while cornerEnds_ is not kept
+  FlatList<uint32> cornerEnds_;  // kept once faces differ in their number of corners
   FlatList<int32> vertexIndices_;
   FlatList<int32> materials_;  // each list of one element per face is empty until its has...
   FlatList<uint32> uvEnds_;
@@ -172,6 +182,7 @@ class MqoFaces {
   FlatList<int32> uids_;
   FlatList<uint32> crsEnds_;
   FlatList<double> crs_;
+  bool hasCornerEnds_ = false;
   bool hasMaterials_ = false;  // else every face's material is 0
   bool hasUvs_ = false;        // else no face has texture coordinates
   bool hasUids_ = false;       // else every face's UID is 0

@@ -126,6 +126,31 @@ TEST(ParsedList, FaceBlocksReadLikeLineByLine) {
   }
 }
 
+// Faces that all have the same number of corners keep no corner ends until one differs, in
+// whichever piece or batch that one comes.
+TEST(ParsedList, RunsOfFacesWithTheSameNumberOfCornersReadLikeLineByLine) {
+  for (const ListReading where : kReadings) {
+    for (const size_t switchAt : {size_t{0}, size_t{1}, size_t{25000}, size_t{59999}, size_t{60000}}) {
+      std::vector<std::u16string> lines;
+      for (size_t i = 0; i < 60000; ++i) {
+        lines.push_back(i < switchAt ? u"\t\t3 V(1 2 3) M(1)" : u"\t\t4 V(4 5 6 7)");
+      }
+      s3d::TextReader reader = test::readerOver(encoded(joined(lines) + u"}\n", false));
+      MqoFaces faces;
+      EXPECT_TRUE(readParsedList(reader, faces, appendFace, 0, where));
+      ASSERT_EQ(faces.size(), lines.size()) << switchAt;
+      for (size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_TRUE(same(faces[i], parseFaceLine(trimmedLine(lines[i])))) << switchAt << ", line " << i;
+      }
+      faces.resize(switchAt / 2);
+      ASSERT_EQ(faces.size(), switchAt / 2);
+      if (switchAt > 1) {
+        EXPECT_EQ(faces[switchAt / 2 - 1].vertexIndices, (Array<int32>{1, 2, 3}));
+      }
+    }
+  }
+}
+
 TEST(ParsedList, VertexBlocksReadLikeLineByLineAfterAnyFirstLine) {
   const std::vector<std::u16string> lines = vertexLines(200000);
   // the block may begin anywhere in a chunk, and its closing line anywhere in another

@@ -148,6 +148,7 @@ TEST(LargeInput, ShortFaceLinesTakeAtMostTwiceTheFileAndSixtyFourMegabytes) {
     std::string line;
     size_t count;
   } cases[] = {
+      {"triangles", "\tface 1500000 {\n", "\t\t3 V(0 1 2)\n", 1500000},
       {"triangles with material", "\tface 1500000 {\n", "3 V(0 1 2) M(0)\n", 1500000},
       {"triangles with material, no count", "\tface {\n", "3 V(0 1 2) M(0)\n", 1500000},
       {"corner pairs", "\tface 2000000 {\n", "2 V(0 1)\n", 2000000},
