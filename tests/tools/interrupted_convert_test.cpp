@@ -58,6 +58,13 @@ TEST_P(InterruptedConvert, LeavesTheOldOutputAndNothingElse) {
   const std::string old = "the export of yesterday";
   const std::filesystem::path out = base / "out";
   const std::string target = (out / (c.madeFolders ? "made/deeper/モデル.pmd" : "モデル.pmd")).string();
+  // what an uninterrupted export writes, for a signal that comes once the file is in place
+  const std::string whole = dir.file("whole.pmd");
+  {
+    ChildProcess convert({VANTREL_CONVERT_BIN, "--cut", "0", model, whole});
+    ASSERT_TRUE(convert.started());
+    ASSERT_EQ(convert.wait(), 0);
+  }
   // the write lasts milliseconds: try until the signal lands while the new file is open
   bool landedMidWrite = false;
   for (int attempt = 0; attempt < 20 && !landedMidWrite; ++attempt) {
@@ -66,21 +73,29 @@ TEST_P(InterruptedConvert, LeavesTheOldOutputAndNothingElse) {
     std::ofstream(out / "モデル.pmd", std::ios::binary) << old;
     ChildProcess convert({VANTREL_CONVERT_BIN, "--cut", "0", model, target});
     ASSERT_TRUE(convert.started());
+    bool signalled = false;
     while (!convert.tryWait()) {
       // the new file open under its temporary name: once it has the target's, the rename is done
       if (convert.hasFileOpenIn(out.string() + "/", target)) {
         convert.signal(c.signal);
-        landedMidWrite = true;
+        signalled = true;
         break;
       }
     }
     const int status = convert.wait();
-    if (landedMidWrite) {
-      ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-      EXPECT_EQ(WTERMSIG(status), c.signal);
-      EXPECT_EQ(readBytes(out / "モデル.pmd"), old);
-      EXPECT_EQ(test::entryCount(out), 1u) << "nothing but the old output";
+    if (!signalled) continue;
+    // between the look and the signal the file may have been put in place: then it is the new
+    // one whole, beside nothing half-made
+    if (std::filesystem::exists(target) && readBytes(target) != old) {
+      EXPECT_EQ(readBytes(target), readBytes(whole));
+      EXPECT_EQ(test::entryCount(out), c.madeFolders ? 2u : 1u);
+      continue;
     }
+    landedMidWrite = true;
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), c.signal);
+    EXPECT_EQ(readBytes(out / "モデル.pmd"), old);
+    EXPECT_EQ(test::entryCount(out), 1u) << "nothing but the old output";
   }
   EXPECT_TRUE(landedMidWrite) << "no signal reached vantrel-convert while it wrote";
 }
