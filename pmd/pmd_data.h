@@ -52,6 +52,7 @@ struct PmdIk {
   int32 iterations = 0;
   float control = 0.5f;
   Array<int32> children;
+  friend bool operator==(const PmdIk&, const PmdIk&) = default;
 };
 
 struct PmdMorph {
@@ -66,6 +67,7 @@ struct PmdDisplayFrame {
   String name;
   String englishName;
   Array<int32> bones;
+  friend bool operator==(const PmdDisplayFrame&, const PmdDisplayFrame&) = default;
 };
 
 struct PmdRigidBody {
@@ -83,6 +85,7 @@ struct PmdRigidBody {
   double restitution = 1.0;
   double friction = 0.0;
   int32 mode = 0;
+  friend bool operator==(const PmdRigidBody&, const PmdRigidBody&) = default;
 };
 
 struct PmdJoint {

@@ -111,18 +111,18 @@ struct EncodingCase {
 
 TEST(XMLReader, DecodesTheFileBeforeParsing) {
   const EncodingCase cases[] = {
-      {"settings_shift_jis.xml", u"\u521D\u97F3\u30DF\u30AF"},
-      {"settings_cp932_undeclared.xml", u"\u982D"},
-      {"settings_utf16le_bom.xml", u"\u982D & \u9854"},
-      {"settings_utf16be_bom.xml", u"\u982D & \u9854"},
-      {"settings_utf8_bom.xml", u"\u982D"},
+      {"xml_shift_jis.xml", u"\u521D\u97F3\u30DF\u30AF"},
+      {"xml_cp932_undeclared.xml", u"\u982D"},
+      {"xml_utf16le_bom.xml", u"\u982D & \u9854"},
+      {"xml_utf16be_bom.xml", u"\u982D & \u9854"},
+      {"xml_utf8_bom.xml", u"\u982D"},
   };
   for (const EncodingCase& c : cases) {
     XMLReader reader(fixture(c.fixture));
     ASSERT_TRUE(reader.isOpened()) << c.fixture;
     EXPECT_EQ(child(child(reader.root(), u"header"), u"model-name").text(), String(c.modelName)) << c.fixture;
   }
-  XMLReader sjis(fixture("settings_shift_jis.xml"));
+  XMLReader sjis(fixture("xml_shift_jis.xml"));
   const XMLElement header = child(sjis.root(), u"header");
   EXPECT_EQ(child(header, u"model-name-en").text(), String(u"Hatsune Miku"));
   const XMLElement second = child(sjis.root(), u"bones").firstChild().nextSibling();
@@ -151,7 +151,7 @@ TEST(XMLReader, DeclaredShiftJisWinsOverTheUtf8Scan) {
 
 TEST(XMLReader, BadFilesDoNotOpen) {
   TempDir dir;
-  EXPECT_FALSE(XMLReader(fixture("settings_broken.xml")).isOpened());
+  EXPECT_FALSE(XMLReader(fixture("xml_broken.xml")).isOpened());
   EXPECT_FALSE(XMLReader(dir.str("missing.xml")).isOpened());
   EXPECT_FALSE(XMLReader(String::FromUTF8(dir.write("empty.xml", ""))).isOpened());
   EXPECT_FALSE(XMLReader(String::FromUTF8(dir.write("text.xml", "just text"))).isOpened());

@@ -126,34 +126,14 @@ TEST_F(Settings, RigidBodyDefaultsAndAttributes) {
       <bone name="肩" type="1"><rigid base="midpoint"/></bone>
     </bones>)"), bones);
   ASSERT_EQ(pmd.rigidBodies.size(), 5u);
-  const PmdRigidBody& plain = pmd.rigidBodies[0];
-  EXPECT_EQ(plain.name, u"腕");
-  EXPECT_EQ(plain.bone, 2);
-  EXPECT_EQ(plain.mode, 0);
-  EXPECT_EQ(plain.shape, 0);
-  EXPECT_EQ(plain.group, 1);
-  EXPECT_EQ(plain.mask, 0);
-  EXPECT_EQ(plain.size, (Vec3{1, 1, 1}));
-  EXPECT_EQ(plain.position, (Vec3{0, 0, 0})) << "on the bone's head";
-  EXPECT_EQ(plain.rotation, (Vec3{0, 0, 0}));
-  EXPECT_EQ(plain.mass, 1.0);
-  EXPECT_EQ(plain.friction, 0.0);
-  EXPECT_EQ(plain.restitution, 1.0);
-  EXPECT_EQ(plain.linearDamping, 0.0);
-  EXPECT_EQ(plain.angularDamping, 0.0);
-
-  const PmdRigidBody& full = pmd.rigidBodies[1];
-  EXPECT_EQ(full.name, u"腕剛体");
-  EXPECT_EQ(full.mode, 2);
-  EXPECT_EQ(full.shape, 1);
-  EXPECT_EQ(full.group, 3);
-  EXPECT_EQ(full.mass, 2.5);
-  EXPECT_EQ(full.friction, 0.25);
-  EXPECT_EQ(full.restitution, 0.5);
-  EXPECT_EQ(full.linearDamping, 0.75);
-  EXPECT_EQ(full.angularDamping, 0.125);
-  EXPECT_EQ(full.position, (Vec3{0, 0, 0}));
-  EXPECT_EQ(full.mask, 0x8000 | 0x0001 | 0x0004);
+  // every field not named keeps the record's default: one comparison of the whole record
+  EXPECT_EQ(pmd.rigidBodies[0], (PmdRigidBody{.name = u"腕", .bone = 2, .position = {0, 0, 0}, .rotation = {0, 0, 0}}))
+      << "named after its bone, on the bone's head";
+  EXPECT_EQ(pmd.rigidBodies[1], (PmdRigidBody{.name = u"腕剛体", .bone = 2, .group = 3, .mask = 0x8000 | 0x0001 | 0x0004,
+                                              .shape = 1, .position = {0, 0, 0}, .rotation = {0, 0, 0}, .mass = 2.5,
+                                              .linearDamping = 0.75, .angularDamping = 0.125, .restitution = 0.5,
+                                              .friction = 0.25, .mode = 2}))
+      << "\"origin\": on the bone's head too";
 
   EXPECT_EQ(pmd.rigidBodies[2].mass, 0.0) << "a present but empty weight";
   EXPECT_EQ(pmd.rigidBodies[2].position, (Vec3{0, 0, 0})) << "keywords are case-sensitive";
@@ -207,19 +187,12 @@ TEST_F(Settings, IkChains) {
   readBoneSettings(pmd, root, bones);
   readIkSettings(pmd, root, bones);
   ASSERT_EQ(pmd.iks.size(), 2u);
-  const PmdIk& leg = pmd.iks[0];
-  EXPECT_EQ(leg.bone, 4);
-  EXPECT_EQ(leg.target, 5);
-  EXPECT_EQ(leg.iterations, 40);
-  EXPECT_EQ(leg.control, 0.1f);
-  EXPECT_EQ(leg.children, (Array<int32>{6, 2, 6, 5}));
+  EXPECT_EQ(pmd.iks[0], (PmdIk{4, 5, 40, 0.1f, {6, 2, 6, 5}})) << "unknown children are passed over";
   EXPECT_EQ(pmd.bones[4].type, 2);
   EXPECT_EQ(pmd.bones[5].type, 4) << "a target that is also a child ends as 4";
   EXPECT_EQ(pmd.bones[6].type, 4) << "IK roles win over the type attribute";
   EXPECT_EQ(pmd.bones[2].type, 4);
-  EXPECT_EQ(pmd.iks[1].control, 0.5f);
-  EXPECT_EQ(pmd.iks[1].iterations, 0);
-  EXPECT_TRUE(pmd.iks[1].children.empty());
+  EXPECT_EQ(pmd.iks[1], (PmdIk{1, 1, 0, 0.5f, {}})) << "肩 on itself, with the defaults";
   EXPECT_EQ(pmd.bones[1].type, 6) << "a target that is the IK bone itself ends as 6";
 }
 
@@ -238,18 +211,12 @@ TEST_F(Settings, DisplayFrames) {
     <frames enum-number="20"/>
     <frames enum-number="0"/><frames enum-number="-3"/><frames/>)"), bones);
   ASSERT_EQ(pmd.frames.size(), 5u);
-  EXPECT_EQ(pmd.frames[0].name, u"腕");
-  EXPECT_EQ(pmd.frames[0].englishName, u"bones001");
-  EXPECT_EQ(pmd.frames[0].bones, (Array<int32>{7, 3, 7}));
-  EXPECT_EQ(pmd.frames[1].name, u"bones002") << "a hide uses up no number";
-  EXPECT_EQ(pmd.frames[1].bones, (Array<int32>{0}));
+  EXPECT_EQ(pmd.frames[0], (PmdDisplayFrame{u"腕", u"bones001", {7, 3, 7}}));
+  EXPECT_EQ(pmd.frames[1], (PmdDisplayFrame{u"bones002", u"bones002", {0}})) << "a hide uses up no number";
   // remaining: 1 2 5 6 8 9 10 11
-  EXPECT_EQ(pmd.frames[2].name, u"bones003");
-  EXPECT_EQ(pmd.frames[2].englishName, u"bones003");
-  EXPECT_EQ(pmd.frames[2].bones, (Array<int32>{1, 2, 5, 6}));
-  EXPECT_EQ(pmd.frames[3].bones, (Array<int32>{8, 9, 10, 11}));
-  EXPECT_EQ(pmd.frames[4].name, u"bones005");
-  EXPECT_EQ(pmd.frames[4].bones, (Array<int32>{1, 2, 5, 6, 8, 9, 10, 11}))
+  EXPECT_EQ(pmd.frames[2], (PmdDisplayFrame{u"bones003", u"bones003", {1, 2, 5, 6}}));
+  EXPECT_EQ(pmd.frames[3], (PmdDisplayFrame{u"bones004", u"bones004", {8, 9, 10, 11}}));
+  EXPECT_EQ(pmd.frames[4], (PmdDisplayFrame{u"bones005", u"bones005", {1, 2, 5, 6, 8, 9, 10, 11}}))
       << "a later frames element starts again at the first remaining bone";
 }
 
