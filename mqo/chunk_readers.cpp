@@ -1,11 +1,12 @@
 // The Scene and Object chunks, and skipping blocks no reader reads.
+#include "mqo/chunk_readers.h"
+
 #include <algorithm>
 #include <array>
 #include <utility>
 
 #include "mqo/line_parsers.h"
 #include "mqo/parsed_list.h"
-#include "mqo/reader.h"
 #include "platform/parse.h"
 
 namespace vantrel {

@@ -3,7 +3,6 @@
 #include <array>
 
 #include "mqo/attribute_scanner.h"
-#include "mqo/reader.h"
 #include "platform/parse.h"
 
 namespace vantrel {

@@ -1,4 +1,5 @@
-// The line parsers over an already trimmed view, for the chunk readers' hot loops.
+// The line parsers: over an already trimmed view for the chunk readers' hot loops, and over a
+// whole line.
 #pragma once
 
 #include "mqo/document.h"
@@ -14,5 +15,11 @@ Vec3 parseKeyVec3Trimmed(TextView line);
 void appendFaceTrimmed(MqoFaces& faces, TextView line);
 void appendFaceTrimmed(MqoFaces& faces, std::string_view line);
 MqoMaterial parseMaterialTrimmed(TextView line);
+
+// The same over a whole line, trimmed first.
+Vec3 parseVec3(const String& line);
+Vec3 parseKeyVec3(const String& line);
+MqoFaceValues parseFaceLine(const String& line);
+MqoMaterial parseMaterialLine(const String& line);
 
 }  // namespace vantrel

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "mqo/chunk_readers.h"
 #include "mqo/line_parsers.h"
 #include "platform/encoding.h"
 #include "platform/parse.h"

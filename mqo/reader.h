@@ -10,24 +10,5 @@ namespace vantrel {
 bool readMqoDocument(MqoDocument& document, s3d::TextReader reader);
 // After the MaterialEx2 line; false when the chunk closed, true when the input ended inside it.
 bool readMaterialExChunk(MqoDocument& document, s3d::TextReader reader);
-// After the Scene line; true only when the input ended inside the chunk.
-bool readSceneChunk(MqoDocument& document, s3d::TextReader reader);
-// Why an Object chunk's reading stopped.
-enum class ObjectChunkEnd { closed, endOfInput, binaryVertices };
-// After the Object line; a block whose line count differs from its opening count is added to
-// counts (under the object's name).
-ObjectChunkEnd readObjectChunk(MqoObject& object, s3d::TextReader reader, BlockCountMismatches& counts);
-// The same, true when the input ended inside it or a "BVertex " line was met.
-bool readObjectChunk(MqoObject& object, s3d::TextReader reader);
-// After a block's opening line; true only when the input ended inside the block.
-bool skipBlock(s3d::TextReader reader);
-// skipBlock after openingLine, unless that line already closes its block ("Blob {}"):
-// then nothing more is skipped.
-bool skipBlockOpenedBy(std::u16string_view openingLine, s3d::TextReader reader);
-
-Vec3 parseVec3(const String& line);
-Vec3 parseKeyVec3(const String& line);
-MqoFaceValues parseFaceLine(const String& line);
-MqoMaterial parseMaterialLine(const String& line);
 
 }  // namespace vantrel

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "mqo/reader.h"
+#include "mqo/chunk_readers.h"
 #include "tests/mqo/mqo_test_support.h"
 
 namespace vantrel {

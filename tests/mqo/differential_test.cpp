@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "mqo/reader.h"
+#include "mqo/line_parsers.h"
 #include "tests/mqo/mqo_test_support.h"
 #include "tests/mqo/regex_oracle.h"
 

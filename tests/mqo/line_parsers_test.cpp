@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "mqo/reader.h"
+#include "mqo/line_parsers.h"
 
 namespace vantrel {
 namespace {

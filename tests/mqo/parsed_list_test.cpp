@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "mqo/line_parsers.h"
-#include "mqo/reader.h"
 #include "platform/encoding.h"
 #include "tests/mqo/mqo_test_support.h"
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "mqo/line_parsers.h"
 #include "mqo/reader.h"
 #include "tests/mqo/regex_oracle.h"
 #include "tools/bench/convert_bench.h"

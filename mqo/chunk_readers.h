@@ -1,0 +1,27 @@
+// The Scene and Object chunks, and skipping blocks no reader reads: each called after its
+// opening line, reading up to the line that closes it.
+#pragma once
+
+#include <string_view>
+
+#include "mqo/document.h"
+#include "platform/text_reader.h"
+
+namespace vantrel {
+
+// After the Scene line; true only when the input ended inside the chunk.
+bool readSceneChunk(MqoDocument& document, s3d::TextReader reader);
+// Why an Object chunk's reading stopped.
+enum class ObjectChunkEnd { closed, endOfInput, binaryVertices };
+// After the Object line; a block whose line count differs from its opening count is added to
+// counts (under the object's name).
+ObjectChunkEnd readObjectChunk(MqoObject& object, s3d::TextReader reader, BlockCountMismatches& counts);
+// The same, true when the input ended inside it or a "BVertex " line was met.
+bool readObjectChunk(MqoObject& object, s3d::TextReader reader);
+// After a block's opening line; true only when the input ended inside the block.
+bool skipBlock(s3d::TextReader reader);
+// skipBlock after openingLine, unless that line already closes its block ("Blob {}"):
+// then nothing more is skipped.
+bool skipBlockOpenedBy(std::u16string_view openingLine, s3d::TextReader reader);
+
+}  // namespace vantrel
