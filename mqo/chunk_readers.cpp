@@ -13,33 +13,32 @@ namespace vantrel {
 namespace {
 
 // Inner blocks of a light: "dir x y z" and "color r g b" lines, up to a closing line.
-// False when the input ended inside it.
-bool readLightInnerBlock(MqoLight& light, s3d::TextReader& reader, TextView& line) {
+BlockEnd readLightInnerBlock(MqoLight& light, s3d::TextReader& reader, TextView& line) {
   std::array<TextView, 4> t;
   while (reader.readLine(line)) {
     const TextView trimmed = trimView(line);
-    if (holds(trimmed, u'}')) return true;
+    if (holds(trimmed, u'}')) return BlockEnd::closed;
     if (tokensOf(trimmed, t) < 4) continue;
     const Vec3 v{realOf(t[1]), realOf(t[2]), realOf(t[3])};
     if (t[0] == u"dir") light.dir = v;
     else if (t[0] == u"color") light.color = ColorF(v.x, v.y, v.z, 1.0);
   }
-  return false;
+  return BlockEnd::endOfInput;
 }
 
 // One "dirlights" block gives one light, whatever number of inner blocks it holds.
-// False when the input ended inside it.
-bool readLightBlock(MqoScene& scene, s3d::TextReader& reader, TextView& line) {
+BlockEnd readLightBlock(MqoScene& scene, s3d::TextReader& reader, TextView& line) {
   MqoLight light;
   while (reader.readLine(line)) {
     const TextView trimmed = trimView(line);
     if (holds(trimmed, u'}')) {
       scene.dirlights.push_back(light);
-      return true;
+      return BlockEnd::closed;
     }
-    if (holds(trimmed, u'{') && !readLightInnerBlock(light, reader, line)) return false;
+    if (holds(trimmed, u'{') && readLightInnerBlock(light, reader, line) == BlockEnd::endOfInput)
+      return BlockEnd::endOfInput;
   }
-  return false;
+  return BlockEnd::endOfInput;
 }
 
 // The count on a block's opening line ("vertex 8 {"), when it has one.
@@ -66,17 +65,17 @@ const auto appendFace = [](MqoFaces& faces, auto line) { appendFaceTrimmed(faces
 
 }  // namespace
 
-bool readSceneChunk(MqoDocument& document, s3d::TextReader reader) {
+BlockEnd readSceneChunk(MqoDocument& document, s3d::TextReader reader) {
   MqoScene& scene = document.scene;
   TextView line;
   std::array<TextView, 4> t;
   while (reader.readLine(line)) {
     const TextView trimmed = trimView(line);
-    if (holds(trimmed, u'}')) return false;
+    if (holds(trimmed, u'}')) return BlockEnd::closed;
     const std::size_t count = tokensOf(trimmed, t);
     if (count < 2) continue;
     if (t[0] == u"dirlights") {
-      if (!readLightBlock(scene, reader, line)) return true;
+      if (readLightBlock(scene, reader, line) == BlockEnd::endOfInput) return BlockEnd::endOfInput;
     } else if (t[0] == u"head") {
       scene.head = realOf(t[1]);
     } else if (t[0] == u"ortho") {
@@ -87,7 +86,7 @@ bool readSceneChunk(MqoDocument& document, s3d::TextReader reader) {
       scene.amb = ColorF(realOf(t[1]), realOf(t[2]), realOf(t[3]), 1.0);
     }
   }
-  return true;
+  return BlockEnd::endOfInput;
 }
 
 bool readObjectChunk(MqoObject& object, s3d::TextReader reader) {
@@ -151,14 +150,14 @@ ObjectChunkEnd readObjectChunk(MqoObject& object, s3d::TextReader reader, BlockC
       if (!readParsedList(reader, object.faces, appendFace, claimed(given))) return ObjectChunkEnd::endOfInput;
       noteBlockCount(counts, object, true, given, object.faces.size() - before);
     } else if (key == u"vertexattr" || holds(trimmed, u'{')) {
-      if (skipBlockOpenedBy(line, reader)) return ObjectChunkEnd::endOfInput;
+      if (skipBlockOpenedBy(line, reader) == BlockEnd::endOfInput) return ObjectChunkEnd::endOfInput;
     }
   }
   return ObjectChunkEnd::endOfInput;
 }
 
 // Depth counts open blocks; a line holding both braces opens and closes one.
-bool skipBlock(s3d::TextReader reader) {
+BlockEnd skipBlock(s3d::TextReader reader) {
   TextView line;
   s3d::int64 depth = 1;
   while (reader.readLine(line)) {
@@ -166,15 +165,15 @@ bool skipBlock(s3d::TextReader reader) {
     const bool closes = holds(line, u'}');
     if (opens == closes) continue;
     depth += opens ? 1 : -1;
-    if (depth == 0) return false;
+    if (depth == 0) return BlockEnd::closed;
   }
-  return true;
+  return BlockEnd::endOfInput;
 }
 
-bool skipBlockOpenedBy(std::u16string_view openingLine, s3d::TextReader reader) {
+BlockEnd skipBlockOpenedBy(std::u16string_view openingLine, s3d::TextReader reader) {
   const TextView opening = openingLine;
   const std::size_t open = findAscii(opening, u'{');
-  if (open != TextView::npos && findAscii(opening, u'}', open + 1) != TextView::npos) return false;
+  if (open != TextView::npos && findAscii(opening, u'}', open + 1) != TextView::npos) return BlockEnd::closed;
   return skipBlock(reader);
 }
 

@@ -9,8 +9,12 @@
 
 namespace vantrel {
 
-// After the Scene line; true only when the input ended inside the chunk.
-bool readSceneChunk(MqoDocument& document, s3d::TextReader reader);
+// Where a chunk's or block's reading stopped: at its closing line, or at the end of the input
+// inside it.
+enum class BlockEnd { closed, endOfInput };
+
+// After the Scene line.
+BlockEnd readSceneChunk(MqoDocument& document, s3d::TextReader reader);
 // Why an Object chunk's reading stopped.
 enum class ObjectChunkEnd { closed, endOfInput, binaryVertices };
 // After the Object line; a block whose line count differs from its opening count is added to
@@ -18,10 +22,10 @@ enum class ObjectChunkEnd { closed, endOfInput, binaryVertices };
 ObjectChunkEnd readObjectChunk(MqoObject& object, s3d::TextReader reader, BlockCountMismatches& counts);
 // The same, true when the input ended inside it or a "BVertex " line was met.
 bool readObjectChunk(MqoObject& object, s3d::TextReader reader);
-// After a block's opening line; true only when the input ended inside the block.
-bool skipBlock(s3d::TextReader reader);
+// After a block's opening line.
+BlockEnd skipBlock(s3d::TextReader reader);
 // skipBlock after openingLine, unless that line already closes its block ("Blob {}"):
 // then nothing more is skipped.
-bool skipBlockOpenedBy(std::u16string_view openingLine, s3d::TextReader reader);
+BlockEnd skipBlockOpenedBy(std::u16string_view openingLine, s3d::TextReader reader);
 
 }  // namespace vantrel

@@ -68,7 +68,7 @@ bool readMaterialExEntry(MqoMaterialEx& entry, s3d::TextReader& reader, TextView
     } else if (beginsWith(trimmed, u"shaderparam")) {
       if (readShaderParamBlock(entry, reader, line)) return true;
     } else if (beginsWith(trimmed, u"shadermappingparam")) {
-      if (skipBlockOpenedBy(line, reader)) return true;
+      if (skipBlockOpenedBy(line, reader) == BlockEnd::endOfInput) return true;
     }
   }
   return true;
@@ -85,8 +85,8 @@ void mergeMaterialExs(MqoDocument& document) {
 bool readTopLevelLine(MqoDocument& document, s3d::TextReader& reader, TextView& line) {
   const TextView l = line;
   if (beginsWith(l, u"Thumbnail")) return readThumbnailChunk(document, reader, line);
-  if (beginsWith(l, u"Scene")) return readSceneChunk(document, reader);
-  if (beginsWith(l, u"BackImage")) return skipBlockOpenedBy(line, reader);
+  if (beginsWith(l, u"Scene")) return readSceneChunk(document, reader) == BlockEnd::endOfInput;
+  if (beginsWith(l, u"BackImage")) return skipBlockOpenedBy(line, reader) == BlockEnd::endOfInput;
   if (beginsWith(l, u"Material ")) return readMaterialChunk(document, reader, line);
   if (beginsWith(l, u"MaterialEx")) return readMaterialExChunk(document, reader);
   if (beginsWith(l, u"Object")) {
@@ -103,7 +103,7 @@ bool readTopLevelLine(MqoDocument& document, s3d::TextReader& reader, TextView& 
     }
     return true;
   }
-  if (beginsWith(l, u"Blob") || holds(l, u'{')) return skipBlockOpenedBy(line, reader);
+  if (beginsWith(l, u"Blob") || holds(l, u'{')) return skipBlockOpenedBy(line, reader) == BlockEnd::endOfInput;
   return false;
 }
 

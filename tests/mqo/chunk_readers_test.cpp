@@ -23,7 +23,7 @@ TEST(SceneChunk, ReadsItsValues) {
   MqoDocument doc;
   s3d::TextReader reader = readerOver(
       "\tpos 1 2 3\n\tamb 0.250 0.250 0.250\n\thead -0.5236\n\tortho 0x10\n\tzoom2 5.0000\n}\nnext\n");
-  EXPECT_FALSE(readSceneChunk(doc, reader));
+  EXPECT_EQ(readSceneChunk(doc, reader), BlockEnd::closed);
   EXPECT_EQ(doc.scene.amb, ColorF(0.25, 0.25, 0.25, 1.0));
   EXPECT_EQ(doc.scene.head, -0.5236);
   EXPECT_EQ(doc.scene.ortho, 16);
@@ -74,10 +74,10 @@ TEST(SceneChunk, LightLinesSplitAtRunsOfBlanks) {
 
 TEST(SceneChunk, InputEndingInsideALightKeepsTheValuesBefore) {
   MqoDocument doc;
-  EXPECT_TRUE(readSceneChunk(doc, readerOver("head 1.5\ndirlights 1 {\n light {\n  dir 1 0 0\n")));
+  EXPECT_EQ(readSceneChunk(doc, readerOver("head 1.5\ndirlights 1 {\n light {\n  dir 1 0 0\n")), BlockEnd::endOfInput);
   EXPECT_EQ(doc.scene.head, 1.5);
   EXPECT_TRUE(doc.scene.dirlights.empty());
-  EXPECT_TRUE(readSceneChunk(doc, readerOver("dirlights 1 {\n")));
+  EXPECT_EQ(readSceneChunk(doc, readerOver("dirlights 1 {\n")), BlockEnd::endOfInput);
   EXPECT_TRUE(doc.scene.dirlights.empty());
 }
 
@@ -170,16 +170,16 @@ TEST(ObjectChunk, EndsTheReadingAtBVertexOrTheEndOfInput) {
 
 TEST(SkipBlock, CountsNestedBlocks) {
   s3d::TextReader reader = readerOver("a\n{\n b {\n }\n}\n}\nnext\n");
-  EXPECT_FALSE(skipBlock(reader));
+  EXPECT_EQ(skipBlock(reader), BlockEnd::closed);
   EXPECT_EQ(reader.readLine(), u"next");
-  EXPECT_TRUE(skipBlock(readerOver("{\n}\n")));
+  EXPECT_EQ(skipBlock(readerOver("{\n}\n")), BlockEnd::endOfInput);
 }
 
 // A one-line block such as "shadermappingparam Bump 1 { }" used to open a level it never
 // closed, so the skip ran on past the block's end and swallowed the chunks after it.
 TEST(SkipBlock, OneLineBlockSwallowedTheChunksAfterIt) {
   s3d::TextReader reader = readerOver("\tmask { }\n\tother {}\n}\nnext\n");
-  EXPECT_FALSE(skipBlock(reader));
+  EXPECT_EQ(skipBlock(reader), BlockEnd::closed);
   EXPECT_EQ(reader.readLine(), u"next");
 
   const auto doc = readDoc("BackImage {\n\tpers \"a{b}.bmp\" 0 0 1 1\n}\nObject \"o\" {\n}\n");
