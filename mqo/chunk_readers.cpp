@@ -89,11 +89,6 @@ BlockEnd readSceneChunk(MqoDocument& document, s3d::TextReader reader) {
   return BlockEnd::endOfInput;
 }
 
-bool readObjectChunk(MqoObject& object, s3d::TextReader reader) {
-  BlockCountMismatches counts;
-  return readObjectChunk(object, std::move(reader), counts) != ObjectChunkEnd::closed;
-}
-
 ObjectChunkEnd readObjectChunk(MqoObject& object, s3d::TextReader reader, BlockCountMismatches& counts) {
   struct IntKey {
     std::u16string_view key;

@@ -20,8 +20,6 @@ enum class ObjectChunkEnd { closed, endOfInput, binaryVertices };
 // After the Object line; a block whose line count differs from its opening count is added to
 // counts (under the object's name).
 ObjectChunkEnd readObjectChunk(MqoObject& object, s3d::TextReader reader, BlockCountMismatches& counts);
-// The same, true when the input ended inside it or a "BVertex " line was met.
-bool readObjectChunk(MqoObject& object, s3d::TextReader reader);
 // After a block's opening line.
 BlockEnd skipBlock(s3d::TextReader reader);
 // skipBlock after openingLine, unless that line already closes its block ("Blob {}"):

@@ -99,10 +99,11 @@ TEST(SceneChunk, SecondChunkAddsItsLightsAfterTheFirst) {
 
 TEST(ObjectChunk, ReadsItsSettings) {
   MqoObject obj;
-  EXPECT_FALSE(readObjectChunk(obj, readerOver(
+  BlockCountMismatches counts;
+  EXPECT_EQ(readObjectChunk(obj, readerOver(
                                         "\tuid 5\n\tdepth 1\n\tfolding 1\n\tscale 2 3\n\trotation 10  20 30 40\n"
                                         "\ttranslation 1 2 3\n\tvisible 15\n\tlocking 1\n\tshading 0\n\tfacet 59.5\n"
-                                        "\tcolor 0.5 0.5 0.5\n\tcolor_type 1\n\tmirror 1\n\tDepth 7\n}\n")));
+                                        "\tcolor 0.5 0.5 0.5\n\tcolor_type 1\n\tmirror 1\n\tDepth 7\n}\n"), counts), ObjectChunkEnd::closed);
   EXPECT_EQ(obj.uid, 5);
   EXPECT_EQ(obj.depth, 1);
   EXPECT_EQ(obj.folding, 1);
@@ -119,9 +120,9 @@ TEST(ObjectChunk, ReadsItsSettings) {
 
 TEST(ObjectChunk, VerticesAndFacesInFileOrder) {
   MqoObject obj;
-  EXPECT_FALSE(readObjectChunk(
-      obj, readerOver("\tvertex 99 {\n\t\t1 2 3\n\t\t1  2 3\n\n\t\t4 5 6 7\n\t}\n"
-                      "\tface 1 {\n\t\t3 V(0 1 2) M(0)\n\t\t\n\t\t4 V( 0 1 2 3)\n\t}\n}\n")));
+  BlockCountMismatches counts;
+  EXPECT_EQ(readObjectChunk(obj, readerOver("\tvertex 99 {\n\t\t1 2 3\n\t\t1  2 3\n\n\t\t4 5 6 7\n\t}\n"
+                      "\tface 1 {\n\t\t3 V(0 1 2) M(0)\n\t\t\n\t\t4 V( 0 1 2 3)\n\t}\n}\n"), counts), ObjectChunkEnd::closed);
   ASSERT_EQ(obj.vertices.size(), 4u);
   EXPECT_EQ(obj.vertices[0], Vec3(1, 2, 3));
   EXPECT_EQ(obj.vertices[1], Vec3(1, 2, 3));
@@ -136,9 +137,10 @@ TEST(ObjectChunk, VerticesAndFacesInFileOrder) {
 TEST(ObjectChunk, BlockCountsThatLieChangeNothing) {
   for (const char* count : {"2147483647", "0", "-5", "x", "", "99999999999"}) {
     MqoObject obj;
+    BlockCountMismatches counts;
     const std::string c = count;
-    EXPECT_FALSE(readObjectChunk(obj, readerOver("\tvertex " + c + " {\n\t\t1 2 3\n\t\t4 5 6\n\t}\n\tface " + c +
-                                                 " {\n\t\t3 V(0 1 1) M(0)\n\t}\n}\n")));
+    EXPECT_EQ(readObjectChunk(obj, readerOver("\tvertex " + c + " {\n\t\t1 2 3\n\t\t4 5 6\n\t}\n\tface " + c +
+                                                 " {\n\t\t3 V(0 1 1) M(0)\n\t}\n}\n"), counts), ObjectChunkEnd::closed);
     ASSERT_EQ(obj.vertices.size(), 2u) << count;
     EXPECT_EQ(obj.vertices[1], Vec3(4, 5, 6)) << count;
     ASSERT_EQ(obj.faces.size(), 1u) << count;
@@ -148,23 +150,25 @@ TEST(ObjectChunk, BlockCountsThatLieChangeNothing) {
 
 TEST(ObjectChunk, SkipsVertexattrAndUnknownBlocks) {
   MqoObject obj;
-  EXPECT_FALSE(readObjectChunk(obj, readerOver("\tvertexattr {\n\t\tuid {\n\t\t\t1\n\t\t}\n\t\tweit {\n\t\t}\n\t}\n"
-                                               "\tmirror_block {\n\t\tdepth 9\n\t}\n\tdepth 2\n}\n")));
+  BlockCountMismatches counts;
+  EXPECT_EQ(readObjectChunk(obj, readerOver("\tvertexattr {\n\t\tuid {\n\t\t\t1\n\t\t}\n\t\tweit {\n\t\t}\n\t}\n"
+                                               "\tmirror_block {\n\t\tdepth 9\n\t}\n\tdepth 2\n}\n"), counts), ObjectChunkEnd::closed);
   EXPECT_EQ(obj.depth, 2);
 }
 
 TEST(ObjectChunk, EndsTheReadingAtBVertexOrTheEndOfInput) {
-  const char* const cut[] = {
-      "\tdepth 1\n\tBVertex 8 {\n\t}\n}\n",
-      "\tvertex 2 {\n\t\t1 2 3\n",
-      "\tface 2 {\n\t\t3 V(0 1 2)\n",
-      "\tvertexattr {\n\t\tuid {\n\t\t}\n",
-      "\tmirror_block {\n",
-      "\tdepth 1\n",
+  const std::pair<const char*, ObjectChunkEnd> cut[] = {
+      {"\tdepth 1\n\tBVertex 8 {\n\t}\n}\n", ObjectChunkEnd::binaryVertices},
+      {"\tvertex 2 {\n\t\t1 2 3\n", ObjectChunkEnd::endOfInput},
+      {"\tface 2 {\n\t\t3 V(0 1 2)\n", ObjectChunkEnd::endOfInput},
+      {"\tvertexattr {\n\t\tuid {\n\t\t}\n", ObjectChunkEnd::endOfInput},
+      {"\tmirror_block {\n", ObjectChunkEnd::endOfInput},
+      {"\tdepth 1\n", ObjectChunkEnd::endOfInput},
   };
-  for (const char* body : cut) {
+  for (const auto& [body, end] : cut) {
     MqoObject obj;
-    EXPECT_TRUE(readObjectChunk(obj, readerOver(body))) << body;
+    BlockCountMismatches counts;
+    EXPECT_EQ(readObjectChunk(obj, readerOver(body), counts), end) << body;
   }
 }
 
