@@ -81,6 +81,26 @@ void mergeMaterialExs(MqoDocument& document) {
   }
 }
 
+// After the MaterialEx2 line; true when the input ended inside the chunk.
+bool readMaterialExChunk(MqoDocument& document, s3d::TextReader reader) {
+  TextView line;
+  while (reader.readLine(line)) {
+    const TextView trimmed = trimView(line);
+    if (beginsWith(trimmed, u"}")) return false;
+    if (!beginsWith(trimmed, u"material")) continue;
+    BlankTokens tokens(trimmed);
+    TextView first;
+    TextView second;
+    if (!tokens.next(first) || !tokens.next(second)) continue;
+    MqoMaterialEx entry;
+    entry.index = s3d::ParseInt(second);
+    const bool ended = readMaterialExEntry(entry, reader, line);
+    document.materialExs.push_back(std::move(entry));
+    if (ended) return true;
+  }
+  return true;
+}
+
 // The top-level lines after the format line; true when the reading must end here.
 bool readTopLevelLine(MqoDocument& document, s3d::TextReader& reader, TextView& line) {
   const TextView l = line;
@@ -137,25 +157,6 @@ bool readMqoDocument(MqoDocument& document, s3d::TextReader reader) {
   } catch (...) {
     return false;
   }
-}
-
-bool readMaterialExChunk(MqoDocument& document, s3d::TextReader reader) {
-  TextView line;
-  while (reader.readLine(line)) {
-    const TextView trimmed = trimView(line);
-    if (beginsWith(trimmed, u"}")) return false;
-    if (!beginsWith(trimmed, u"material")) continue;
-    BlankTokens tokens(trimmed);
-    TextView first;
-    TextView second;
-    if (!tokens.next(first) || !tokens.next(second)) continue;
-    MqoMaterialEx entry;
-    entry.index = s3d::ParseInt(second);
-    const bool ended = readMaterialExEntry(entry, reader, line);
-    document.materialExs.push_back(std::move(entry));
-    if (ended) return true;
-  }
-  return true;
 }
 
 }  // namespace vantrel

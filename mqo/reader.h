@@ -8,7 +8,5 @@ namespace vantrel {
 
 // True when the header matched and the reading came to an end (Eof, end of input, or a stop line).
 bool readMqoDocument(MqoDocument& document, s3d::TextReader reader);
-// After the MaterialEx2 line; false when the chunk closed, true when the input ended inside it.
-bool readMaterialExChunk(MqoDocument& document, s3d::TextReader reader);
 
 }  // namespace vantrel
