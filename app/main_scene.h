@@ -35,16 +35,5 @@ class MainScene : public SceneBase {
 
 // "0.50" for (0, "50"): the whole part, a point and the two-digit remainder.
 String makeAmbientText(s3d::int32 whole, const String& twoDigits);
-// The conversion's options as the panels show them now.
-LoadOptions readLoadOptions(Array<s3d::GUI>& guis);
-// True in the frame in which the scale, the cutting or the double-sided option changed.
-bool loadOptionsChanged(Array<s3d::GUI>& guis);
-// The light 0 a document's directional light gives.
-s3d::Light lightFromMqo(const MqoLight& light);
-// The orbit camera for pitch angles.x, yaw angles.y at distance around (0, 10, 0).
-s3d::Camera orbitCamera(const Vec3& angles, double distance);
-// min(1, max(0, ambient + diffuse + emission)) per channel, alpha 1.
-ColorF previewColor(const ModelMaterial& material);
-void drawGrid();
 
 }  // namespace vantrel

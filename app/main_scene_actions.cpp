@@ -1,4 +1,5 @@
 #include "app/main_scene.h"
+#include "app/main_scene_actions.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "app/main_scene.h"
+#include "app/scene_drawing.h"
 
 namespace vantrel {
 namespace {

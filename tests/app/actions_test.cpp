@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "app/message.h"
+#include "app/main_scene_actions.h"
 #include "app_harness.h"
 #include "platform/kit/graphics3d.h"
 #include "platform/texture.h"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app_harness.h"
+#include "app/scene_drawing.h"
 
 namespace vantrel {
 namespace {
