@@ -100,6 +100,19 @@ TEST(Fixtures, BumpWithoutTexture) {
   EXPECT_EQ(doc->materials[0].amb, 0.2);
 }
 
+// A "}" inside a quoted material name or texture path ended the Material chunk there: the
+// materials after it were lost and the rest read as top-level lines.
+TEST(Fixtures, BraceInMaterialTextsEndedTheChunk) {
+  const auto doc = readFixture("brace_in_material_texts.mqo");
+  ASSERT_EQ(doc->materials.size(), 3u);
+  EXPECT_EQ(doc->materials[0].name, u"a}");
+  EXPECT_EQ(doc->materials[1].tex, u"C:\\tex}ture\\skin.png");
+  EXPECT_EQ(doc->materials[2].col, ColorF(0, 0, 1, 1));
+  ASSERT_EQ(doc->objects.size(), 1u);
+  EXPECT_EQ(doc->objects[0].name, u"after");
+  EXPECT_EQ(doc->objects[0].faces.size(), 1u);
+}
+
 // A block opened and closed on its own line used to open a level that the skip then closed
 // only at the next closing line, swallowing the chunks or entry lines after it.
 TEST(Fixtures, OneLineBlockSwallowedWhatFollowed) {
